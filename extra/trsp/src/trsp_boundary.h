@@ -1,0 +1,96 @@
+/*
+ * trsp_boundary.h
+ *
+ * The one declaration shared by the server-facing C code and the C++
+ * search engine: the plain records that cross between them and the two
+ * engine entry points.  Must stay valid C (no C++ constructs outside the
+ * extern "C" guard) and must not include any PostgreSQL header.
+ */
+#ifndef TRSP_BOUNDARY_H
+#define TRSP_BOUNDARY_H
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Number of via slots in a restriction record. */
+#define TRSP_MAX_VIA 5
+
+/* One network edge; a direction is open when its cost is >= 0. */
+typedef struct edge
+{
+    int32_t id;
+    int32_t source;
+    int32_t target;
+    double  cost;
+    double  reverse_cost;
+} edge;
+
+/*
+ * One turn restriction: to_cost is added to the step that enters edge
+ * target_id directly after the edges in via (nearest first).  The via list
+ * ends at the first negative slot; unused slots hold -1.
+ */
+typedef struct restriction
+{
+    int32_t target_id;
+    double  to_cost;
+    int32_t via[TRSP_MAX_VIA];
+} restriction;
+
+/* One step of a found path: the edge is entered at vertex_id. */
+typedef struct path_element
+{
+    int32_t vertex_id;
+    int32_t edge_id;
+    double  cost;
+} path_element;
+
+/*
+ * Both entry points return 0 when a path was produced and -1 otherwise.
+ * On success *path receives a malloc'd array (release it with free) and
+ * *path_count its number of elements; *err_msg is untouched.  On failure
+ * *err_msg points to a constant text and *path and *path_count are
+ * untouched.  No exception ever leaves them.
+ *
+ * Not re-entrant: they share module-wide state (the rule list and the
+ * interrupt hook), so one process may run one request at a time.
+ */
+int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
+                          const restriction *restricts, int32_t restrict_count,
+                          int32_t start_vertex, int32_t end_vertex,
+                          bool directed, bool has_reverse_cost,
+                          path_element **path, int32_t *path_count,
+                          const char **err_msg);
+
+int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
+                          const restriction *restricts, int32_t restrict_count,
+                          int32_t start_edge, double start_pos,
+                          int32_t end_edge, double end_pos,
+                          bool directed, bool has_reverse_cost,
+                          path_element **path, int32_t *path_count,
+                          const char **err_msg);
+
+/*
+ * Cancellation.  The engine cannot run the server's interrupt handling
+ * itself (a server error would jump over C++ frames), so the caller may
+ * install a function that only reports whether an interrupt is pending.
+ * The engine polls it every few thousand steps while it builds the graph
+ * and searches; when it returns true the engine unwinds, frees everything
+ * and fails with TRSP_INTERRUPTED_MESSAGE.  NULL (the default) never
+ * interrupts.
+ */
+typedef bool (*trsp_interrupt_check)(void);
+
+void trsp_set_interrupt_check(trsp_interrupt_check check);
+
+#define TRSP_INTERRUPTED_MESSAGE "Interrupted"
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TRSP_BOUNDARY_H */
