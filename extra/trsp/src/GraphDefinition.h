@@ -1,0 +1,180 @@
+/*
+ * GraphDefinition.h
+ *
+ * The turn-restricted search engine.  One GraphDefinition serves one
+ * request: it holds the graph, the turn rules and the state of one
+ * edge-based Dijkstra search.
+ *
+ * Layout.  Edges are addressed by edge index (their position among the
+ * stored edges).  Nodes are renumbered to dense indices; the edges touching
+ * a node form one contiguous run of a CSR array, in the order the edges
+ * were added (a loop is listed twice).  A search state is one traversal of
+ * one edge, encoded as 2 * edgeIndex + forward: odd states travel from
+ * startNode to endNode at `cost`, even states back at `reverseCost`.  That
+ * encoding makes the queue's tie order (cost, then edge index, then the
+ * backward traversal first) the plain order of (cost, state).
+ *
+ * This header must not include any PostgreSQL header.
+ */
+#ifndef TRSP_GRAPH_DEFINITION_H
+#define TRSP_GRAPH_DEFINITION_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "id_mapper.h"
+#include "search_queue.h"
+#include "trsp_boundary.h"
+
+/* One entry of the rule list built from a restriction: the target edge id
+ * first, then the via ids, nearest first. */
+struct RuleListEntry
+{
+    double cost;
+    int32_t idCount; /* 1 .. 1 + TRSP_MAX_VIA */
+    int32_t ids[1 + TRSP_MAX_VIA];
+};
+using RuleList = std::vector<RuleListEntry>;
+
+/* The engine's record of one edge; nodes are dense node indices. */
+struct GraphEdgeInfo
+{
+    double reverseCost;
+    double cost;
+    int32_t startNode;
+    int32_t endNode;
+    int32_t edgeId;    /* id reported in result rows */
+    int32_t ruleBlock; /* rules that price entering this edge, -1 if none */
+};
+
+/* A turn rule keyed by the edge whose entry it prices. */
+struct Rule
+{
+    double cost;
+    int32_t precedenceLength;
+    /* edge indices of the preceding edges, nearest first; kNoSuchEdge never
+     * matches */
+    int32_t precedenceList[TRSP_MAX_VIA];
+};
+
+class GraphDefinition
+{
+public:
+    static constexpr double kUnreachedCost = 1e15;
+    /* Stands for an id that no stored edge has. */
+    static constexpr int32_t kNoSuchEdge = -2;
+
+    GraphDefinition() = default;
+    GraphDefinition(const GraphDefinition &) = delete;
+    GraphDefinition &operator=(const GraphDefinition &) = delete;
+
+    void init();
+    bool construct_graph(const edge *edges, uint32_t count);
+
+    /* Vertex to vertex, no rule pricing. */
+    int32_t my_dijkstra(const edge *edges, uint32_t edgeCount,
+                        int32_t startVertex, int32_t endVertex,
+                        path_element **path, int32_t *pathCount,
+                        const char **errMsg);
+    /* Vertex to vertex, priced by the rule list. */
+    int32_t my_dijkstra(const edge *edges, uint32_t edgeCount,
+                        int32_t startVertex, int32_t endVertex,
+                        path_element **path, int32_t *pathCount,
+                        const char **errMsg, const RuleList &rules);
+    /* From a position on one edge to a position on another. */
+    int32_t my_dijkstra(const edge *edges, uint32_t edgeCount,
+                        int32_t startEdgeId, double startPart,
+                        int32_t endEdgeId, double endPart,
+                        path_element **path, int32_t *pathCount,
+                        const char **errMsg, const RuleList &rules);
+
+    /* Sum of the costs of the rules that price entering `next` from the
+     * traversal of edge `edgeIndex` in direction `forward`. */
+    double getRestrictionCost(int32_t edgeIndex, const GraphEdgeInfo &next,
+                              bool forward) const;
+
+    /* Inspection, for tests and tools. */
+    int32_t storedEdgeCount() const { return static_cast<int32_t>(edgeVector.size()); }
+    const GraphEdgeInfo &edgeAt(int32_t edgeIndex) const { return edgeVector[edgeIndex]; }
+    int32_t edgeIndexOf(int32_t edgeId) const { return edgeIdToIndex.find(edgeId); }
+    /* Edge indices touching the node with this input id, in list order. */
+    std::vector<int32_t> edgesAtNode(int32_t nodeId);
+    /* The edges that may follow edge `edgeIndex` once it has been travelled
+     * towards its end node (atEndNode) or its start node. */
+    std::vector<int32_t> connectedEdges(int32_t edgeIndex, bool atEndNode);
+
+private:
+    void ensureConstructed(const edge *edges, uint32_t edgeCount);
+    void storeEdges(const edge *edges, uint32_t count);
+    void renumberNodes();
+    int32_t addVirtualNode();
+    void addVirtualEdge(int32_t startNode, int32_t endNode, double cost, int32_t shownId);
+    void finalizeAdjacency();
+    void buildLoopLists();
+    bool nodePresent(int32_t node) const;
+    int32_t nodeIdOf(int32_t node) const;
+    int32_t findNode(int32_t nodeId) const;
+    const int32_t *loopListBegin(int32_t edgeIndex, const int32_t **end) const;
+
+    void buildRuleTable(const RuleList &rules, int32_t startNode, int32_t endNode);
+    double restrictionCost(int32_t ruleBlock, int32_t state) const;
+
+    int32_t search(int32_t startNode, int32_t endNode, path_element **path,
+                   int32_t *pathCount, const char **errMsg);
+    void explore(int32_t node, int32_t state);
+    void releaseSearchState();
+
+    bool get_single_cost(double total, path_element **path, int32_t *pathCount);
+    bool construct_path(int32_t state);
+    int32_t assembleResult(int32_t lastState, int32_t endNode,
+                           path_element **path, int32_t *pathCount,
+                           const char **errMsg);
+
+    /* The graph. */
+    std::vector<GraphEdgeInfo> edgeVector;
+    IdMapper edgeIdToIndex;    /* input edge id -> edge index */
+    NodeNumbering nodeNumbering; /* input node id <-> dense node index */
+    int32_t realNodeCount = 0;
+    int32_t virtualNodeCount = 0;
+    bool virtualNodeLookedUp[2] = {false, false};
+    bool isGraphConstructed = false;
+
+    /* nodeIdToEdges as CSR: states that enter each edge from the node. */
+    std::vector<int32_t> nodeFirstOut;
+    std::vector<int32_t> nodeOutState;
+    size_t adjacencyEdgeCount = SIZE_MAX;
+    /* A loop's own successor list (it does not follow from its node's run). */
+    std::vector<int32_t> loopEdges;
+    std::vector<int32_t> loopFirst;
+    std::vector<int32_t> loopStates;
+
+    /* The edge-to-edge request. */
+    bool isEdgeToEdge = false;
+    int32_t startEdgeId = 0;
+    int32_t endEdgeId = 0;
+    double startPart = 0.0;
+    double endPart = 0.0;
+    bool isStartVirtual = false;
+    bool isEndVirtual = false;
+
+    /* ruleMap as CSR by target edge: rules of block b are
+     * rules[ruleBlockFirst[b] .. ruleBlockFirst[b + 1]). */
+    std::vector<Rule> rules;
+    std::vector<int32_t> ruleBlockFirst;
+    /* Edges that are the nearest via edge of a rule with two or more via
+     * edges: only their re-expansions can price a step differently. */
+    std::vector<uint8_t> longRuleHead;
+    bool hasLongRules = false;
+    bool isTurnRestrictOn = false;
+
+    /* The running search, indexed by state. */
+    std::unique_ptr<double[]> costs;
+    std::unique_ptr<int32_t[]> parent;
+    size_t stateCount = 0;
+    SearchQueue queue;
+    std::vector<path_element> pathElements;
+};
+
+#endif /* TRSP_GRAPH_DEFINITION_H */

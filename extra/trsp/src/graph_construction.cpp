@@ -1,0 +1,284 @@
+/*
+ * graph_construction.cpp
+ *
+ * Building the graph from edge records: duplicate ids dropped (the first
+ * record with an id wins), nodes renumbered densely, and the per-node edge
+ * lists laid out as one CSR array in the order the edges were added.
+ *
+ * The successor list of a non-loop edge at one of its nodes is that node's
+ * list without the edge itself, so it is read straight from the CSR run.  A
+ * loop at node n has a list of its own: the edges stored at n before it,
+ * then every later entry at n twice (a later edge meets both of the loop's
+ * two entries in n's list, and each meeting links it once).
+ */
+#include <algorithm>
+#include <new>
+
+#include "GraphDefinition.h"
+#include "engine_hooks.h"
+
+namespace
+{
+/* States are 2 * edgeIndex + forward in an int32_t, with -1 free. */
+constexpr uint64_t kMaxEdges = (uint64_t{1} << 30) - 4;
+} // namespace
+
+void GraphDefinition::init()
+{
+    isStartVirtual = false;
+    isEndVirtual = false;
+}
+
+void GraphDefinition::ensureConstructed(const edge *edges, uint32_t edgeCount)
+{
+    if (isGraphConstructed)
+        return;
+    init();
+    construct_graph(edges, edgeCount);
+    isGraphConstructed = true;
+}
+
+bool GraphDefinition::construct_graph(const edge *edges, uint32_t count)
+{
+    storeEdges(edges, count);
+    renumberNodes();
+    return true;
+}
+
+void GraphDefinition::storeEdges(const edge *edges, uint32_t count)
+{
+    if (count == 0)
+        return;
+    if (count > kMaxEdges)
+        throw std::bad_alloc();
+    edgeVector.reserve(edgeVector.size() + count + 4);
+
+    int32_t minId = edges[0].id, maxId = edges[0].id;
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        minId = std::min(minId, edges[i].id);
+        maxId = std::max(maxId, edges[i].id);
+    }
+
+    auto store = [this](const edge &e) {
+        edgeVector.push_back(GraphEdgeInfo{e.reverse_cost, e.cost, e.source, e.target, e.id, -1});
+    };
+
+    if (useDirectTable(minId, maxId, count))
+    {
+        edgeIdToIndex.initDirect(minId, maxId);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if ((i & (trsp_engine::kPollStride * 16 - 1)) == 0)
+                trsp_engine::pollInterrupt();
+            int32_t &slot = edgeIdToIndex.directSlot(edges[i].id);
+            if (slot != -1)
+                continue;
+            slot = static_cast<int32_t>(edgeVector.size());
+            store(edges[i]);
+        }
+        return;
+    }
+
+    /* Widely spread ids: find each id's first record by sorting. */
+    std::vector<std::pair<int32_t, int32_t>> byId(count);
+    for (uint32_t i = 0; i < count; ++i)
+        byId[i] = {edges[i].id, static_cast<int32_t>(i)};
+    std::sort(byId.begin(), byId.end());
+    trsp_engine::pollInterrupt();
+    std::vector<uint8_t> keep(count, 0);
+    size_t unique = 0;
+    for (size_t k = 0; k < byId.size(); ++k)
+        if (k == 0 || byId[k].first != byId[k - 1].first)
+        {
+            keep[static_cast<size_t>(byId[k].second)] = 1;
+            byId[unique++] = byId[k];
+        }
+    byId.resize(unique);
+    std::vector<int32_t> indexOfRecord(count, -1);
+    for (uint32_t i = 0; i < count; ++i)
+        if (keep[i])
+        {
+            indexOfRecord[i] = static_cast<int32_t>(edgeVector.size());
+            store(edges[i]);
+        }
+    for (auto &entry : byId)
+        entry.second = indexOfRecord[static_cast<size_t>(entry.second)];
+    edgeIdToIndex.initSorted(std::move(byId));
+}
+
+/* Replaces the input node ids of the stored edges by dense indices. */
+void GraphDefinition::renumberNodes()
+{
+    if (edgeVector.empty())
+    {
+        nodeNumbering.initDirect(0, -1);
+        realNodeCount = 0;
+        return;
+    }
+    int32_t minId = edgeVector[0].startNode, maxId = minId;
+    for (const GraphEdgeInfo &e : edgeVector)
+    {
+        minId = std::min({minId, e.startNode, e.endNode});
+        maxId = std::max({maxId, e.startNode, e.endNode});
+    }
+    if (useDirectTable(minId, maxId, 2 * uint64_t{edgeVector.size()}))
+    {
+        nodeNumbering.initDirect(minId, maxId);
+    }
+    else
+    {
+        std::vector<int32_t> ids;
+        ids.reserve(2 * edgeVector.size());
+        for (const GraphEdgeInfo &e : edgeVector)
+        {
+            ids.push_back(e.startNode);
+            ids.push_back(e.endNode);
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        ids.shrink_to_fit();
+        nodeNumbering.initSorted(std::move(ids));
+    }
+    for (GraphEdgeInfo &e : edgeVector)
+    {
+        e.startNode = nodeNumbering.find(e.startNode);
+        e.endNode = nodeNumbering.find(e.endNode);
+    }
+    realNodeCount = nodeNumbering.size();
+}
+
+int32_t GraphDefinition::addVirtualNode()
+{
+    return realNodeCount + virtualNodeCount++;
+}
+
+/* Virtual edges are one-way and unknown to edgeIdToIndex, so no rule of
+ * the input can name them; they show the id of the edge they lie on. */
+void GraphDefinition::addVirtualEdge(int32_t startNode, int32_t endNode, double cost, int32_t shownId)
+{
+    edgeVector.push_back(GraphEdgeInfo{-1.0, cost, startNode, endNode, shownId, -1});
+}
+
+void GraphDefinition::finalizeAdjacency()
+{
+    if (adjacencyEdgeCount == edgeVector.size())
+        return;
+    const size_t nodeCount = static_cast<size_t>(realNodeCount) + virtualNodeCount;
+    nodeFirstOut.assign(nodeCount + 1, 0);
+    for (const GraphEdgeInfo &e : edgeVector)
+    {
+        ++nodeFirstOut[static_cast<size_t>(e.startNode) + 1];
+        ++nodeFirstOut[static_cast<size_t>(e.endNode) + 1];
+    }
+    for (size_t n = 0; n < nodeCount; ++n)
+        nodeFirstOut[n + 1] += nodeFirstOut[n];
+
+    /* Fill in edge order, using nodeFirstOut[n] as n's cursor, then shift
+     * the cursors (each now at its run's end) back to the run starts. */
+    nodeOutState.resize(2 * edgeVector.size());
+    for (size_t i = 0; i < edgeVector.size(); ++i)
+    {
+        const GraphEdgeInfo &e = edgeVector[i];
+        const int32_t forward = static_cast<int32_t>(2 * i + 1);
+        nodeOutState[static_cast<size_t>(nodeFirstOut[e.startNode]++)] = forward;
+        nodeOutState[static_cast<size_t>(nodeFirstOut[e.endNode]++)] =
+            e.startNode == e.endNode ? forward : forward - 1;
+    }
+    for (size_t n = nodeCount; n > 0; --n)
+        nodeFirstOut[n] = nodeFirstOut[n - 1];
+    nodeFirstOut[0] = 0;
+
+    buildLoopLists();
+    adjacencyEdgeCount = edgeVector.size();
+}
+
+void GraphDefinition::buildLoopLists()
+{
+    loopEdges.clear();
+    loopFirst.assign(1, 0);
+    loopStates.clear();
+    for (size_t i = 0; i < edgeVector.size(); ++i)
+    {
+        const GraphEdgeInfo &loop = edgeVector[i];
+        if (loop.startNode != loop.endNode)
+            continue;
+        const int32_t *run = nodeOutState.data() + nodeFirstOut[loop.startNode];
+        const int32_t *runEnd = nodeOutState.data() + nodeFirstOut[loop.startNode + 1];
+        bool after = false;
+        for (const int32_t *p = run; p != runEnd; ++p)
+        {
+            if ((*p >> 1) == static_cast<int32_t>(i))
+            {
+                after = true;
+                continue;
+            }
+            loopStates.push_back(*p);
+            if (after)
+                loopStates.push_back(*p);
+        }
+        loopEdges.push_back(static_cast<int32_t>(i));
+        loopFirst.push_back(static_cast<int32_t>(loopStates.size()));
+    }
+}
+
+const int32_t *GraphDefinition::loopListBegin(int32_t edgeIndex, const int32_t **end) const
+{
+    size_t k = static_cast<size_t>(std::lower_bound(loopEdges.begin(), loopEdges.end(), edgeIndex) - loopEdges.begin());
+    *end = loopStates.data() + loopFirst[k + 1];
+    return loopStates.data() + loopFirst[k];
+}
+
+/* A node exists once an edge touches it; a virtual node also once the rule
+ * table has looked it up. */
+bool GraphDefinition::nodePresent(int32_t node) const
+{
+    if (node < 0)
+        return false;
+    if (node >= realNodeCount && virtualNodeLookedUp[node - realNodeCount])
+        return true;
+    return nodeFirstOut[static_cast<size_t>(node) + 1] > nodeFirstOut[static_cast<size_t>(node)];
+}
+
+int32_t GraphDefinition::nodeIdOf(int32_t node) const
+{
+    return node < realNodeCount ? nodeNumbering.idOf(node) : -1;
+}
+
+int32_t GraphDefinition::findNode(int32_t nodeId) const
+{
+    return nodeNumbering.find(nodeId);
+}
+
+std::vector<int32_t> GraphDefinition::edgesAtNode(int32_t nodeId)
+{
+    finalizeAdjacency();
+    std::vector<int32_t> list;
+    int32_t node = findNode(nodeId);
+    if (node < 0)
+        return list;
+    for (int32_t k = nodeFirstOut[node]; k < nodeFirstOut[node + 1]; ++k)
+        list.push_back(nodeOutState[static_cast<size_t>(k)] >> 1);
+    return list;
+}
+
+std::vector<int32_t> GraphDefinition::connectedEdges(int32_t edgeIndex, bool atEndNode)
+{
+    finalizeAdjacency();
+    std::vector<int32_t> list;
+    const GraphEdgeInfo &x = edgeVector[static_cast<size_t>(edgeIndex)];
+    if (!((atEndNode ? x.cost : x.reverseCost) >= 0))
+        return list;
+    if (x.startNode == x.endNode)
+    {
+        const int32_t *end;
+        for (const int32_t *p = loopListBegin(edgeIndex, &end); p != end; ++p)
+            list.push_back(*p >> 1);
+        return list;
+    }
+    int32_t node = atEndNode ? x.endNode : x.startNode;
+    for (int32_t k = nodeFirstOut[node]; k < nodeFirstOut[node + 1]; ++k)
+        if ((nodeOutState[static_cast<size_t>(k)] >> 1) != edgeIndex)
+            list.push_back(nodeOutState[static_cast<size_t>(k)] >> 1);
+    return list;
+}

@@ -1,0 +1,130 @@
+/*
+ * id_mapper.h
+ *
+ * Sparse 32-bit ids to dense indices.  Ids that come from a database are
+ * usually close to dense (serials, or vertex ids renumbered from 0), so a
+ * direct table indexed by id - smallest is the common case; widely spread
+ * ids fall back to a sorted array searched by bisection.
+ */
+#ifndef TRSP_ID_MAPPER_H
+#define TRSP_ID_MAPPER_H
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+/* A direct table is used while it has at most this many slots per id plus
+ * a small constant; wider id ranges use the sorted form. */
+constexpr uint64_t kDirectSlotsPerId = 4;
+constexpr uint64_t kDirectSlack = 1024;
+
+inline bool useDirectTable(int64_t minId, int64_t maxId, uint64_t idCount)
+{
+    return static_cast<uint64_t>(maxId - minId) + 1 <= kDirectSlotsPerId * idCount + kDirectSlack;
+}
+
+/* Maps ids to values; find() answers -1 for an id that was never set. */
+class IdMapper
+{
+public:
+    void initDirect(int32_t minId, int32_t maxId)
+    {
+        sorted = false;
+        base = minId;
+        table.assign(static_cast<size_t>(static_cast<int64_t>(maxId) - minId + 1), -1);
+    }
+    /* The slot of an id inside the direct table's range. */
+    int32_t &directSlot(int32_t id) { return table[static_cast<size_t>(static_cast<int64_t>(id) - base)]; }
+
+    /* pairs: (id, value), sorted by id, ids unique. */
+    void initSorted(std::vector<std::pair<int32_t, int32_t>> &&pairs)
+    {
+        sorted = true;
+        sortedPairs = std::move(pairs);
+        table.clear();
+        table.shrink_to_fit();
+    }
+
+    int32_t find(int32_t id) const
+    {
+        if (!sorted)
+        {
+            int64_t slot = static_cast<int64_t>(id) - base;
+            if (slot < 0 || static_cast<uint64_t>(slot) >= table.size())
+                return -1;
+            return table[static_cast<size_t>(slot)];
+        }
+        size_t lo = 0, hi = sortedPairs.size();
+        while (lo < hi)
+        {
+            size_t mid = lo + (hi - lo) / 2;
+            if (sortedPairs[mid].first < id)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return (lo < sortedPairs.size() && sortedPairs[lo].first == id) ? sortedPairs[lo].second : -1;
+    }
+
+private:
+    bool sorted = false;
+    int32_t base = 0;
+    std::vector<int32_t> table;
+    std::vector<std::pair<int32_t, int32_t>> sortedPairs;
+};
+
+/* Node ids <-> dense node indices.  In the direct form the dense index is
+ * id - smallest id (some indices then name no node); in the sorted form it
+ * is the id's rank. */
+class NodeNumbering
+{
+public:
+    void initDirect(int32_t minId, int32_t maxId)
+    {
+        sorted = false;
+        base = minId;
+        count = static_cast<int32_t>(static_cast<int64_t>(maxId) - minId + 1);
+        sortedIds.clear();
+    }
+    void initSorted(std::vector<int32_t> &&uniqueSortedIds)
+    {
+        sorted = true;
+        sortedIds = std::move(uniqueSortedIds);
+        count = static_cast<int32_t>(sortedIds.size());
+    }
+
+    int32_t size() const { return count; }
+
+    int32_t find(int32_t id) const
+    {
+        if (!sorted)
+        {
+            int64_t dense = static_cast<int64_t>(id) - base;
+            return (dense >= 0 && dense < count) ? static_cast<int32_t>(dense) : -1;
+        }
+        size_t lo = 0, hi = sortedIds.size();
+        while (lo < hi)
+        {
+            size_t mid = lo + (hi - lo) / 2;
+            if (sortedIds[mid] < id)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return (lo < sortedIds.size() && sortedIds[lo] == id) ? static_cast<int32_t>(lo) : -1;
+    }
+
+    int32_t idOf(int32_t dense) const
+    {
+        return sorted ? sortedIds[static_cast<size_t>(dense)]
+                      : static_cast<int32_t>(static_cast<int64_t>(dense) + base);
+    }
+
+private:
+    bool sorted = false;
+    int32_t base = 0;
+    int32_t count = 0;
+    std::vector<int32_t> sortedIds;
+};
+
+#endif /* TRSP_ID_MAPPER_H */

@@ -1,0 +1,167 @@
+/*
+ * turn_rules.cpp
+ *
+ * The rule table and the pricing of one step.  A rule keyed by edge T with
+ * precedence list [A, B, ...] adds its cost to the step that enters T
+ * directly after A, where A was entered directly after B, and so on.
+ * Rules are stored grouped by target edge in the order they were added, so
+ * the costs of the matching rules are summed in that order.
+ */
+#include <algorithm>
+
+#include "GraphDefinition.h"
+
+int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
+                                     int32_t startVertex, int32_t endVertex,
+                                     path_element **path, int32_t *pathCount,
+                                     const char **errMsg, const RuleList &ruleList)
+{
+    ensureConstructed(edges, edgeCount);
+    finalizeAdjacency();
+    int32_t startNode = findNode(startVertex);
+    int32_t endNode = findNode(endVertex);
+    buildRuleTable(ruleList, startNode, endNode);
+    return search(startNode, endNode, path, pathCount, errMsg);
+}
+
+void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode, int32_t endNode)
+{
+    finalizeAdjacency();
+    for (GraphEdgeInfo &e : edgeVector)
+        e.ruleBlock = -1;
+    rules.clear();
+    ruleBlockFirst.clear();
+    longRuleHead.clear();
+    hasLongRules = false;
+
+    /* (target edge index, rule) in the order the rules are added. */
+    std::vector<std::pair<int32_t, Rule>> added;
+    added.reserve(ruleList.size());
+
+    auto edgesAt = [this](int32_t node, auto visit) {
+        for (int32_t k = nodeFirstOut[node]; k < nodeFirstOut[node + 1]; ++k)
+            visit(nodeOutState[static_cast<size_t>(k)] >> 1);
+    };
+    auto lookUpVirtual = [this](int32_t node) {
+        if (node >= realNodeCount)
+            virtualNodeLookedUp[node - realNodeCount] = true;
+    };
+
+    for (const RuleListEntry &entry : ruleList)
+    {
+        int32_t target = edgeIndexOf(entry.ids[0]);
+        Rule rule{entry.cost, entry.idCount - 1, {}};
+        for (int32_t j = 1; j < entry.idCount; ++j)
+        {
+            int32_t index = edgeIndexOf(entry.ids[j]);
+            rule.precedenceList[j - 1] = index < 0 ? kNoSuchEdge : index;
+        }
+        if (target >= 0)
+            added.emplace_back(target, rule);
+
+        /* Entering T right after the start edge is also entering it right
+         * after a virtual start edge. */
+        if (isStartVirtual && entry.idCount == 2 && entry.ids[1] == startEdgeId)
+        {
+            lookUpVirtual(startNode);
+            edgesAt(startNode, [&](int32_t k) {
+                if (target >= 0)
+                    added.emplace_back(target, Rule{entry.cost, 1, {k}});
+            });
+        }
+    }
+
+    /* Every rule on entering the end edge also prices entering a virtual
+     * end edge from the same predecessors. */
+    int32_t endEdgeIndex = isEndVirtual ? edgeIndexOf(endEdgeId) : -1;
+    if (endEdgeIndex >= 0 &&
+        std::any_of(added.begin(), added.end(), [&](const auto &a) { return a.first == endEdgeIndex; }))
+    {
+        lookUpVirtual(endNode);
+        std::vector<Rule> endRules;
+        for (const auto &a : added)
+            if (a.first == endEdgeIndex)
+                endRules.push_back(a.second);
+        std::vector<int32_t> virtualEnds;
+        edgesAt(endNode, [&](int32_t k) { virtualEnds.push_back(k); });
+        for (int32_t k : virtualEnds)
+        {
+            /* Virtual edges carry no rule of their own, so no entry exists
+             * yet; one added by an earlier k of this loop is kept. */
+            if (std::any_of(added.begin(), added.end(), [&](const auto &a) { return a.first == k; }))
+                continue;
+            for (const Rule &rule : endRules)
+                added.emplace_back(k, rule);
+        }
+    }
+
+    /* Group by target, keeping the order within each target. */
+    std::stable_sort(added.begin(), added.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    rules.reserve(added.size());
+    for (size_t k = 0; k < added.size(); ++k)
+    {
+        int32_t target = added[k].first;
+        if (k == 0 || target != added[k - 1].first)
+        {
+            edgeVector[static_cast<size_t>(target)].ruleBlock = static_cast<int32_t>(ruleBlockFirst.size());
+            ruleBlockFirst.push_back(static_cast<int32_t>(rules.size()));
+        }
+        const Rule &rule = added[k].second;
+        if (rule.precedenceLength >= 2 && rule.precedenceList[0] >= 0)
+        {
+            if (longRuleHead.empty())
+                longRuleHead.assign(edgeVector.size(), 0);
+            longRuleHead[static_cast<size_t>(rule.precedenceList[0])] = 1;
+            hasLongRules = true;
+        }
+        rules.push_back(rule);
+    }
+    ruleBlockFirst.push_back(static_cast<int32_t>(rules.size()));
+    isTurnRestrictOn = true;
+}
+
+/* The walk follows the predecessor states of the running search: the
+ * nearest precedence element must be the edge being left, the next one the
+ * edge before it, and so on; a chain that ends (-1) early does not match. */
+double GraphDefinition::restrictionCost(int32_t ruleBlock, int32_t state) const
+{
+    double total = 0.0;
+    const Rule *rule = rules.data() + ruleBlockFirst[static_cast<size_t>(ruleBlock)];
+    const Rule *end = rules.data() + ruleBlockFirst[static_cast<size_t>(ruleBlock) + 1];
+    for (; rule != end; ++rule)
+    {
+        int32_t s = state;
+        bool matches = true;
+        for (int32_t j = 0; j < rule->precedenceLength; ++j)
+        {
+            if (s < 0 || (s >> 1) != rule->precedenceList[j])
+            {
+                matches = false;
+                break;
+            }
+            s = parent[static_cast<size_t>(s)];
+        }
+        if (matches)
+            total += rule->cost;
+    }
+    return total;
+}
+
+double GraphDefinition::getRestrictionCost(int32_t edgeIndex, const GraphEdgeInfo &next, bool forward) const
+{
+    if (!isTurnRestrictOn || next.ruleBlock < 0)
+        return 0.0;
+    if (edgeIndex < 0)
+    {
+        /* Only rules without preceding edges match a step from nowhere. */
+        double total = 0.0;
+        const Rule *rule = rules.data() + ruleBlockFirst[static_cast<size_t>(next.ruleBlock)];
+        const Rule *end = rules.data() + ruleBlockFirst[static_cast<size_t>(next.ruleBlock) + 1];
+        for (; rule != end; ++rule)
+            if (rule->precedenceLength == 0)
+                total += rule->cost;
+        return total;
+    }
+    return restrictionCost(next.ruleBlock, 2 * edgeIndex + (forward ? 1 : 0));
+}
