@@ -1,0 +1,337 @@
+/*
+ * bench_engine: times the engine's entry points on a generated grid road
+ * network against the edge-expanded Boost.Graph peer, and measures the
+ * peak heap use of each call.
+ *
+ *   bench_engine [--side=N] [--seed=S] [--repetitions=R] [--skip-checks]
+ *                [benchmark flags]
+ *
+ * The entry points build the graph and search in one call, so the build
+ * is timed alone as a vertex request whose start vertex does not exist:
+ * the engine builds the graph and the rule table and then answers "Source
+ * Not Found".  Search time is the whole call's time less that.  The peer is
+ * timed the same way.  An edge request with an absent start edge fails
+ * before most of the build, so the edge-to-edge search is reckoned against
+ * the vertex request's build, which does the same work (the edge request
+ * adds four virtual edges).  Before any timing the answers are checked: a
+ * failed check stops the program.
+ */
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "edge_expanded_peer.h"
+#include "grid_network.h"
+#include "memory_probe.h"
+#include "results_table.h"
+#include "route_check.h"
+#include "trsp_boundary.h"
+
+namespace {
+
+struct Settings
+{
+    GridNetworkOptions grid;
+    int repetitions = 7;
+    bool checks = true;  /* off only to profile the timed calls alone */
+};
+
+/* A build that allocates less than this per edge cannot have built a graph. */
+constexpr double kMinBuildBytesPerEdge = 8.0;
+constexpr double kRelativeTolerance = 1e-9;
+
+[[noreturn]] void fail(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    fputs("\nbench_engine: CHECK FAILED: ", stderr);
+    vfprintf(stderr, format, args);
+    fputs("\n", stderr);
+    va_end(args);
+    exit(EXIT_FAILURE);
+}
+
+bool parse_settings(int argc, char **argv, Settings *settings)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (strncmp(arg, "--side=", 7) == 0)
+            settings->grid.side = atoi(arg + 7);
+        else if (strncmp(arg, "--seed=", 7) == 0)
+            settings->grid.seed = strtoull(arg + 7, nullptr, 10);
+        else if (strncmp(arg, "--repetitions=", 14) == 0)
+            settings->repetitions = atoi(arg + 14);
+        else if (strcmp(arg, "--skip-checks") == 0)
+            settings->checks = false;
+        else {
+            fprintf(stderr, "bench_engine: unknown argument %s\n", arg);
+            return false;
+        }
+    }
+    return settings->grid.side >= 2 && settings->grid.side <= 46340 && settings->repetitions >= 1;
+}
+
+struct Request
+{
+    bool edge_mode;
+    int32_t start;  /* vertex id, or edge id in edge mode */
+    int32_t end;
+};
+
+/* Inside the corner edges, so that edge mode adds virtual nodes at both ends. */
+constexpr double kStartPosition = 0.5;
+constexpr double kEndPosition = 0.5;
+
+int32_t call_engine(const GridNetwork &network, const std::vector<restriction> &rules,
+                    const Request &request, path_element **path, int32_t *count,
+                    const char **message)
+{
+    const uint32_t edge_count = static_cast<uint32_t>(network.edges.size());
+    const int32_t rule_count = static_cast<int32_t>(rules.size());
+    if (request.edge_mode)
+        return trsp_edge_wrapper(network.edges.data(), edge_count, rules.data(), rule_count,
+                                 request.start, kStartPosition, request.end, kEndPosition,
+                                 true, true, path, count, message);
+    return trsp_node_wrapper(network.edges.data(), edge_count, rules.data(), rule_count,
+                             request.start, request.end, true, true, path, count, message);
+}
+
+std::vector<path_element> engine_route(const GridNetwork &network,
+                                       const std::vector<restriction> &rules,
+                                       const Request &request, const char *what)
+{
+    path_element *path = nullptr;
+    int32_t count = 0;
+    const char *message = nullptr;
+    if (call_engine(network, rules, request, &path, &count, &message) != 0)
+        fail("engine, %s: no route (%s)", what, message ? message : "no message");
+    std::vector<path_element> rows(path, path + count);
+    free(path);
+    return rows;
+}
+
+double total_cost(const std::vector<path_element> &rows)
+{
+    double total = 0.0;
+    for (const path_element &row : rows)
+        total += row.cost;
+    return total;
+}
+
+bool same_cost(double a, double b)
+{
+    return std::fabs(a - b) <= kRelativeTolerance * std::fmax(1.0, std::fabs(b));
+}
+
+RouteCheck checked_route(const GridNetwork &network, const std::vector<restriction> &rules,
+                         const std::vector<path_element> &rows, const char *what)
+{
+    RouteCheck check = check_vertex_route(network.edges, rules, network.start_vertex,
+                                          network.end_vertex, rows.data(), rows.size());
+    if (!check.problem.empty())
+        fail("%s: the rows are no route from start to end: %s", what, check.problem.c_str());
+    return check;
+}
+
+/*
+ * Without two-edge chains the peer models every rule, so both must find
+ * the same least cost, and every row must cost what the network says.
+ * With them only the engine applies the chains: its rows are still
+ * checked against all rules, the costs are only compared for the record.
+ */
+void check_answers(const GridNetwork &network, const std::vector<restriction> &one_via)
+{
+    const Request vertices{false, network.start_vertex, network.end_vertex};
+
+    std::vector<path_element> engine_rows = engine_route(network, one_via, vertices,
+                                                         "one-via network");
+    RouteCheck engine_check = checked_route(network, one_via, engine_rows, "engine, one-via network");
+    if (engine_check.mispriced_rows)
+        fail("engine, one-via network: %zu rows cost other than the network says; first %s",
+             engine_check.mispriced_rows, engine_check.first_mispriced.c_str());
+
+    EdgeExpandedPeer peer(network.edges.data(), network.edges.size(), one_via.data(),
+                          one_via.size(), network.start_vertex, network.end_vertex);
+    double peer_cost = peer.search();
+    std::vector<path_element> peer_rows = peer.route();
+    RouteCheck peer_check = checked_route(network, one_via, peer_rows, "peer, one-via network");
+    if (peer_check.mispriced_rows || !same_cost(peer_check.total, peer_cost))
+        fail("peer, one-via network: its route does not cost what it says (%.17g, %.17g)",
+             peer_check.priced_total, peer_cost);
+    if (!same_cost(engine_check.total, peer_cost))
+        fail("one-via network: engine total %.17g, peer total %.17g", engine_check.total, peer_cost);
+    printf("check, one-via network: engine and peer agree, total %.6f over %zu edges "
+           "(peer %zu edges)\n", engine_check.total, engine_rows.size() - 1, peer_rows.size() - 1);
+
+    std::vector<path_element> full_rows = engine_route(network, network.restrictions, vertices,
+                                                       "full network");
+    RouteCheck full_check = checked_route(network, network.restrictions, full_rows,
+                                          "engine, full network");
+    EdgeExpandedPeer full_peer(network.edges.data(), network.edges.size(),
+                               network.restrictions.data(), network.restrictions.size(),
+                               network.start_vertex, network.end_vertex);
+    printf("check, full network: engine total %.6f over %zu edges, %zu rows priced other than "
+           "their own chain says%s%s; peer (without the %zu two-edge chains) %.6f\n",
+           full_check.total, full_rows.size() - 1, full_check.mispriced_rows,
+           full_check.mispriced_rows ? ", first " : "", full_check.first_mispriced.c_str(),
+           full_peer.unmodelled_rules(), full_peer.search());
+
+    const Request edges{true, network.start_edge_id, network.end_edge_id};
+    std::vector<path_element> edge_rows = engine_route(network, network.restrictions, edges,
+                                                       "edge to edge");
+    if (edge_rows.front().vertex_id != -1 || edge_rows.front().edge_id != network.start_edge_id ||
+        edge_rows.back().edge_id != network.end_edge_id)
+        fail("engine, edge to edge: first row (%d, %d), last row edge %d; expected (-1, %d) and %d",
+             edge_rows.front().vertex_id, edge_rows.front().edge_id, edge_rows.back().edge_id,
+             network.start_edge_id, network.end_edge_id);
+    printf("check, edge to edge: engine total %.6f over %zu rows\n", total_cost(edge_rows),
+           edge_rows.size());
+}
+
+struct Case
+{
+    std::string name;
+    std::function<void()> work;
+};
+
+/* The timed calls; each checks its own outcome, so no failed call is timed as a success. */
+std::vector<Case> make_cases(const GridNetwork &network)
+{
+    const std::vector<restriction> &rules = network.restrictions;
+    const int32_t absent_vertex = -1;  /* vertex ids start at 0 */
+    auto engine_case = [&network, &rules](const char *side, Request request, bool absent_start) {
+        std::string name = std::string(side) + "/" + (absent_start ? kBuildCase : kWholeCase);
+        return Case{name, [&network, &rules, request, absent_start, name] {
+            path_element *path = nullptr;
+            int32_t count = 0;
+            const char *message = nullptr;
+            int32_t code = call_engine(network, rules, request, &path, &count, &message);
+            if (absent_start) {
+                if (code != -1 || !message || strcmp(message, "Source Not Found") != 0)
+                    fail("%s: expected -1 and \"Source Not Found\", got %d and \"%s\"",
+                         name.c_str(), code, message ? message : "");
+            } else {
+                if (code != 0)
+                    fail("%s: no route (%s)", name.c_str(), message ? message : "");
+                free(path);
+            }
+        }};
+    };
+    auto peer_case = [&network, &rules](bool with_search) {
+        return Case{std::string("peer/") + (with_search ? kWholeCase : kBuildCase),
+                    [&network, &rules, with_search] {
+            EdgeExpandedPeer peer(network.edges.data(), network.edges.size(), rules.data(),
+                                  rules.size(), network.start_vertex, network.end_vertex);
+            if (with_search && !(peer.search() < std::numeric_limits<double>::infinity()))
+                fail("peer: no route");
+            benchmark::DoNotOptimize(peer.arc_count());
+        }};
+    };
+    const Request vertices{false, network.start_vertex, network.end_vertex};
+    const Request edges{true, network.start_edge_id, network.end_edge_id};
+    return {
+        engine_case("engine_vertex", Request{false, absent_vertex, network.end_vertex}, true),
+        engine_case("engine_vertex", vertices, false),
+        peer_case(false),
+        peer_case(true),
+        engine_case("engine_edge", edges, false),
+    };
+}
+
+void measure_peaks(const std::vector<Case> &cases, size_t edge_count, ResultsTable *table)
+{
+    for (const Case &c : cases) {
+        MemoryProbe probe;
+        c.work();
+        long long peak = probe.peak_bytes();
+        long long left = probe.live_bytes();
+        table->set_peak_bytes(c.name, peak);
+        if (left > 0)
+            printf("note: %s left %lld heap bytes allocated\n", c.name.c_str(), left);
+        bool is_build = c.name.size() > strlen(kBuildCase) &&
+                        c.name.compare(c.name.size() - strlen(kBuildCase), std::string::npos,
+                                       kBuildCase) == 0;
+        if (is_build && static_cast<double>(peak) / edge_count < kMinBuildBytesPerEdge)
+            fail("%s allocated only %lld bytes: the request fails before the graph is built, "
+                 "so it cannot time the build", c.name.c_str(), peak);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    /* The machine may be shared: interleave the repetitions of all cases
+     * at random, so that a busy spell does not fall on one side only.  A
+     * flag given on the command line comes later and wins. */
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+    Settings settings;
+    if (!parse_settings(argc, argv, &settings)) {
+        fputs("usage: bench_engine [--side=N (2..46340)] [--seed=S] [--repetitions=R] "
+              "[--skip-checks] [benchmark flags]\n", stderr);
+        return 2;
+    }
+
+    GridNetwork network = make_grid_network(settings.grid);
+    std::vector<restriction> one_via;
+    size_t chains = 0;
+    for (const restriction &r : network.restrictions) {
+        if (via_length(r) <= 1)
+            one_via.push_back(r);
+        else
+            ++chains;
+    }
+    printf("grid %dx%d (seed %llu): %zu edges, %zu restrictions (%zu two-edge chains); "
+           "vertex %d to vertex %d, edge %d to edge %d at %.2f and %.2f\n",
+           settings.grid.side, settings.grid.side,
+           static_cast<unsigned long long>(settings.grid.seed), network.edges.size(),
+           network.restrictions.size(), chains, network.start_vertex, network.end_vertex,
+           network.start_edge_id, network.end_edge_id, kStartPosition, kEndPosition);
+
+    if (settings.checks)
+        check_answers(network, one_via);
+    else
+        printf("checks skipped: the answers below are not compared with anything\n");
+
+    ResultsTable table(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                             : benchmark::ConsoleReporter::OO_Tabular);
+    std::vector<Case> cases = make_cases(network);
+    measure_peaks(cases, network.edges.size(), &table);
+    const double edge_count = static_cast<double>(network.edges.size());
+    for (const Case &c : cases) {
+        const long long peak = table.peak_bytes(c.name);
+        benchmark::RegisterBenchmark(c.name.c_str(), [&c, peak, edge_count](benchmark::State &state) {
+            for (auto _ : state)
+                c.work();
+            state.counters["peak_B_per_edge"] = static_cast<double>(peak) / edge_count;
+        })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Repetitions(settings.repetitions)
+            ->ComputeStatistics(kFastestStatistic, [](const std::vector<double> &times) {
+                return *std::min_element(times.begin(), times.end());
+            })
+            ->ReportAggregatesOnly(true);
+    }
+    benchmark::RunSpecifiedBenchmarks(&table);
+    table.print_summary(stdout, network.edges.size());
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,74 @@
+/*
+ * grid_network.h
+ *
+ * A seeded, synthetic road network: a square grid of intersections with
+ * random costs, some one-way streets and turn restrictions.  The engine
+ * benchmark searches it in memory; the server-level benchmark loads the
+ * same networks into PostgreSQL through the CSV writers below, so one
+ * (side, seed) pair names one network everywhere.
+ */
+#ifndef VELMORA_GRID_NETWORK_H
+#define VELMORA_GRID_NETWORK_H
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "trsp_boundary.h"
+
+/* A turn priced at this or more can never be taken. */
+constexpr double kForbiddenTurnCost = 1e15;
+
+struct GridNetworkOptions
+{
+    int32_t  side = 707;            /* intersections per row and per column */
+    uint64_t seed = 1;
+    bool     two_edge_chains = true; /* add some (target, [a, b]) restrictions */
+};
+
+/*
+ * Vertex r * side + c is the intersection in row r, column c; edge ids run
+ * from 1 to edges.size().  The two corner requests below always have a
+ * route: every edge at vertex 0 and at the far corner is two-way and no
+ * restriction is placed at either corner.
+ */
+struct GridNetwork
+{
+    int32_t side = 0;
+    std::vector<edge> edges;
+    std::vector<restriction> restrictions;
+    int32_t start_vertex = 0;   /* corner (0, 0) */
+    int32_t end_vertex = 0;     /* corner (side - 1, side - 1) */
+    int32_t start_edge_id = 0;  /* an edge at start_vertex */
+    int32_t end_edge_id = 0;    /* an edge at end_vertex */
+};
+
+/*
+ * Fills edges and restrictions for the given options; the same options
+ * always give the same network.  Roughly 2 * side * (side - 1) edges:
+ * side 707 gives about a million.  Costs are uniform in [1, 100), about
+ * 10% of the edges are one-way (reverse_cost -1), about 5% of the
+ * intersections forbid one turn and about 5% penalise one (20 to 200).
+ * The two-edge chains come last in the restriction array, so the network
+ * without them is the same network minus a tail.
+ */
+void make_grid_network(const GridNetworkOptions &options,
+                       std::vector<edge> &edges,
+                       std::vector<restriction> &restrictions);
+
+GridNetwork make_grid_network(const GridNetworkOptions &options);
+
+/* Number of edge ids in a restriction's via list. */
+int via_length(const restriction &r);
+
+/*
+ * CSV with a header line, loadable with COPY ... (FORMAT csv, HEADER):
+ * id,source,target,cost,reverse_cost and target_id,via_path,to_cost, where
+ * via_path is the via ids nearest first, as in "12,7".  Doubles are written
+ * with 17 significant digits so that they load back bit for bit.  Return
+ * false when a write fails.
+ */
+bool write_edges_csv(FILE *out, const std::vector<edge> &edges);
+bool write_restrictions_csv(FILE *out, const std::vector<restriction> &restrictions);
+
+#endif /* VELMORA_GRID_NETWORK_H */

@@ -1,0 +1,73 @@
+/*
+ * grid_network_export: writes one generated grid network as two CSV files,
+ * for loading into PostgreSQL with COPY ... (FORMAT csv, HEADER).
+ *
+ *   grid_network_export [--side=N] [--seed=S] [--no-chains] EDGES.csv RESTRICTIONS.csv
+ */
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "grid_network.h"
+
+namespace {
+
+int usage()
+{
+    fputs("usage: grid_network_export [--side=N] [--seed=S] [--no-chains] "
+          "EDGES.csv RESTRICTIONS.csv\n", stderr);
+    return 2;
+}
+
+bool write_file(const char *path, bool (*write)(FILE *, const GridNetwork &),
+                const GridNetwork &network)
+{
+    FILE *out = fopen(path, "w");
+    if (!out) {
+        perror(path);
+        return false;
+    }
+    bool ok = write(out, network);
+    ok = (fclose(out) == 0) && ok;
+    if (!ok)
+        fprintf(stderr, "%s: write failed\n", path);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    GridNetworkOptions options;
+    const char *paths[2] = {nullptr, nullptr};
+    int npaths = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (strncmp(arg, "--side=", 7) == 0)
+            options.side = atoi(arg + 7);
+        else if (strncmp(arg, "--seed=", 7) == 0)
+            options.seed = strtoull(arg + 7, nullptr, 10);
+        else if (strcmp(arg, "--no-chains") == 0)
+            options.two_edge_chains = false;
+        else if (arg[0] == '-' || npaths == 2)
+            return usage();
+        else
+            paths[npaths++] = arg;
+    }
+    if (npaths != 2 || options.side < 2 || options.side > 46340)
+        return usage();
+
+    GridNetwork network = make_grid_network(options);
+    bool ok = write_file(paths[0], [](FILE *out, const GridNetwork &n) {
+        return write_edges_csv(out, n.edges);
+    }, network);
+    ok = ok && write_file(paths[1], [](FILE *out, const GridNetwork &n) {
+        return write_restrictions_csv(out, n.restrictions);
+    }, network);
+    if (!ok)
+        return 1;
+    printf("%zu edges, %zu restrictions, start vertex %d, end vertex %d\n",
+           network.edges.size(), network.restrictions.size(),
+           network.start_vertex, network.end_vertex);
+    return 0;
+}

@@ -1,0 +1,157 @@
+/*
+ * The generated networks are shared with the server-level benchmark,
+ * which loads them from the CSV files: the same options must give the
+ * same network, and the files must load back to the same records.
+ */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "grid_network.h"
+
+namespace {
+
+GridNetwork grid(int32_t side, uint64_t seed, bool chains = true)
+{
+    GridNetworkOptions options;
+    options.side = side;
+    options.seed = seed;
+    options.two_edge_chains = chains;
+    return make_grid_network(options);
+}
+
+bool same_edges(const std::vector<edge> &a, const std::vector<edge> &b)
+{
+    return a.size() == b.size() && (a.empty() || memcmp(a.data(), b.data(), a.size() * sizeof(edge)) == 0);
+}
+
+std::string csv_text(bool (*write)(FILE *, const GridNetwork &), const GridNetwork &network)
+{
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&buffer, &size);
+    EXPECT_TRUE(write(out, network));
+    fclose(out);
+    std::string text(buffer, size);
+    free(buffer);
+    return text;
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> result;
+    size_t from = 0;
+    for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+        result.push_back(text.substr(from, at - from));
+    return result;
+}
+
+TEST(GridNetwork, SameOptionsSameNetwork)
+{
+    GridNetwork a = grid(40, 7), b = grid(40, 7), c = grid(40, 8);
+    EXPECT_TRUE(same_edges(a.edges, b.edges));
+    ASSERT_EQ(a.restrictions.size(), b.restrictions.size());
+    EXPECT_EQ(memcmp(a.restrictions.data(), b.restrictions.data(),
+                     a.restrictions.size() * sizeof(restriction)), 0);
+    EXPECT_FALSE(same_edges(a.edges, c.edges));
+}
+
+TEST(GridNetwork, LayoutOfTheGrid)
+{
+    for (int32_t side : {2, 3, 10, 31}) {
+        GridNetwork n = grid(side, 3);
+        ASSERT_EQ(n.edges.size(), static_cast<size_t>(2 * side * (side - 1))) << side;
+        const int32_t far_corner = side * side - 1;
+        for (size_t i = 0; i < n.edges.size(); ++i) {
+            const edge &e = n.edges[i];
+            EXPECT_EQ(e.id, static_cast<int32_t>(i) + 1);
+            int32_t low = std::min(e.source, e.target), high = std::max(e.source, e.target);
+            bool neighbours = (high == low + 1 && high % side != 0) || high == low + side;
+            EXPECT_TRUE(neighbours && low >= 0 && high <= far_corner) << e.source << "-" << e.target;
+            EXPECT_TRUE(e.cost >= 1.0 && e.cost < 100.0);
+            EXPECT_TRUE(e.reverse_cost == -1.0 || (e.reverse_cost >= 1.0 && e.reverse_cost < 100.0));
+            bool at_corner = low == 0 || high == far_corner;
+            EXPECT_TRUE(!at_corner || e.reverse_cost != -1.0) << "corner edges stay two-way";
+        }
+        EXPECT_EQ(n.start_vertex, 0);
+        EXPECT_EQ(n.end_vertex, far_corner);
+        const edge &first = n.edges[n.start_edge_id - 1], &last = n.edges[n.end_edge_id - 1];
+        EXPECT_TRUE(first.source == 0 || first.target == 0);
+        EXPECT_TRUE(last.source == far_corner || last.target == far_corner);
+    }
+}
+
+TEST(GridNetwork, RestrictionsAreTurnsAtOneIntersection)
+{
+    GridNetwork n = grid(60, 5);
+    size_t chains = 0;
+    auto shared_vertex = [&](int32_t a_id, int32_t b_id) {
+        const edge &a = n.edges[a_id - 1], &b = n.edges[b_id - 1];
+        if (a.source == b.source || a.source == b.target)
+            return a.source;
+        if (a.target == b.source || a.target == b.target)
+            return a.target;
+        return -1;
+    };
+    for (const restriction &r : n.restrictions) {
+        int vias = via_length(r);
+        ASSERT_TRUE(vias == 1 || vias == 2);
+        EXPECT_NE(r.target_id, r.via[0]);
+        int32_t at = shared_vertex(r.target_id, r.via[0]);
+        EXPECT_TRUE(at > 0 && at < n.end_vertex) << "no rule at either corner";
+        EXPECT_TRUE(r.to_cost == kForbiddenTurnCost || (r.to_cost >= 20.0 && r.to_cost < 200.0));
+        if (vias == 2) {
+            ++chains;
+            EXPECT_NE(r.via[1], r.via[0]);
+            EXPECT_GE(shared_vertex(r.via[0], r.via[1]), 0);
+        } else {
+            EXPECT_EQ(chains, 0u) << "the chains come last";
+        }
+    }
+    EXPECT_GT(chains, 0u);
+    GridNetwork without = grid(60, 5, false);
+    EXPECT_TRUE(same_edges(n.edges, without.edges));
+    ASSERT_EQ(without.restrictions.size(), n.restrictions.size() - chains);
+    EXPECT_EQ(memcmp(without.restrictions.data(), n.restrictions.data(),
+                     without.restrictions.size() * sizeof(restriction)), 0);
+}
+
+TEST(GridNetwork, CsvLoadsBackToTheSameRecords)
+{
+    GridNetwork n = grid(30, 11);
+    std::vector<std::string> edge_lines = lines(csv_text(
+        [](FILE *out, const GridNetwork &g) { return write_edges_csv(out, g.edges); }, n));
+    ASSERT_EQ(edge_lines.size(), n.edges.size() + 1);
+    EXPECT_EQ(edge_lines[0], "id,source,target,cost,reverse_cost");
+    for (size_t i = 0; i < n.edges.size(); ++i) {
+        edge e;
+        ASSERT_EQ(sscanf(edge_lines[i + 1].c_str(), "%d,%d,%d,%lf,%lf", &e.id, &e.source,
+                         &e.target, &e.cost, &e.reverse_cost), 5);
+        EXPECT_TRUE(e.id == n.edges[i].id && e.source == n.edges[i].source &&
+                    e.target == n.edges[i].target && e.cost == n.edges[i].cost &&
+                    e.reverse_cost == n.edges[i].reverse_cost) << edge_lines[i + 1];
+    }
+
+    std::vector<std::string> rule_lines = lines(csv_text(
+        [](FILE *out, const GridNetwork &g) { return write_restrictions_csv(out, g.restrictions); }, n));
+    ASSERT_EQ(rule_lines.size(), n.restrictions.size() + 1);
+    EXPECT_EQ(rule_lines[0], "target_id,via_path,to_cost");
+    for (size_t i = 0; i < n.restrictions.size(); ++i) {
+        const restriction &r = n.restrictions[i];
+        std::string via = std::to_string(r.via[0]);
+        if (via_length(r) == 2)
+            via += "," + std::to_string(r.via[1]);
+        char expected_start[64];
+        snprintf(expected_start, sizeof expected_start, "%d,\"%s\",", r.target_id, via.c_str());
+        ASSERT_EQ(rule_lines[i + 1].rfind(expected_start, 0), 0u) << rule_lines[i + 1];
+        double cost = strtod(rule_lines[i + 1].c_str() + strlen(expected_start), nullptr);
+        EXPECT_EQ(cost, r.to_cost);
+    }
+}
+
+}  // namespace
