@@ -1,0 +1,231 @@
+/*
+ * trsp_driver.c
+ *
+ * One path request inside the calling statement: read the network and the
+ * restrictions through SPI, renumber the vertices so the engine sees small
+ * ids, run the engine, and hand back its rows in server memory.
+ */
+#include "trsp_server.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "executor/spi.h"
+#include "miscadmin.h"
+
+/*
+ * Clients match engine failures by SQLSTATE 38001, a code of class 38
+ * (external routine exception) that has no name of its own for this use.
+ */
+#define ENGINE_FAILURE_SQLSTATE MAKE_SQLSTATE('3', '8', '0', '0', '1')
+
+static Portal
+open_cursor(const char *sql)
+{
+    SPIPlanPtr  plan = SPI_prepare(sql, 0, NULL);
+    Portal      cursor;
+
+    if (plan == NULL)
+        elog(ERROR, "turn_restrict_shortest_path: couldn't create query plan via SPI");
+    /* Read-only: the caller's queries must not change the database. */
+    cursor = SPI_cursor_open(NULL, plan, NULL, NULL, true);
+    if (cursor == NULL)
+        elog(ERROR, "turn_restrict_shortest_path: SPI_cursor_open('%s') returns NULL", sql);
+    return cursor;
+}
+
+static void
+report_not_found(const char *message)
+{
+    ereport(ERROR,
+            (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+             errmsg("%s", message)));
+}
+
+/*
+ * The engine sees every vertex id minus the smallest one, in 32-bit
+ * arithmetic, so the ids of one request may span at most PG_INT32_MAX.
+ */
+static int32
+renumbering_offset(const edge *edges, int32 edge_count)
+{
+    int32       smallest = PG_INT32_MAX;
+    int32       largest = PG_INT32_MIN;
+    int32       i;
+
+    for (i = 0; i < edge_count; i++)
+    {
+        smallest = Min(smallest, Min(edges[i].source, edges[i].target));
+        largest = Max(largest, Max(edges[i].source, edges[i].target));
+    }
+    if ((int64) largest - smallest > PG_INT32_MAX)
+        ereport(ERROR,
+                (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
+                 errmsg("Error, vertex ids from %d to %d span more than %d",
+                        smallest, largest, PG_INT32_MAX),
+                 errdetail("The vertex ids of one request may differ by at most %d.",
+                           PG_INT32_MAX)));
+    return smallest;
+}
+
+/* The engine polls this; it must neither raise nor service the interrupt. */
+static bool
+interrupt_pending(void)
+{
+    return InterruptPending;
+}
+
+static int32
+run_engine(const edge *edges, int32 edge_count,
+           const restriction *restricts, int32 restrict_count,
+           int dovertex, int32 start_id, double start_pos,
+           int32 end_id, double end_pos, bool directed, bool has_reverse_cost,
+           path_element **path, int32 *path_count, const char **err_msg)
+{
+    int32       ret;
+
+    trsp_set_interrupt_check(interrupt_pending);
+    if (dovertex)
+        ret = trsp_node_wrapper(edges, (uint32) edge_count, restricts, restrict_count,
+                                start_id, end_id, directed, has_reverse_cost,
+                                path, path_count, err_msg);
+    else
+        ret = trsp_edge_wrapper(edges, (uint32) edge_count, restricts, restrict_count,
+                                start_id, start_pos, end_id, end_pos,
+                                directed, has_reverse_cost,
+                                path, path_count, err_msg);
+    trsp_set_interrupt_check(NULL);
+    return ret;
+}
+
+/*
+ * Copies the engine's malloc'd rows into server memory and frees them at
+ * once, so that a caller that stops reading rows early leaks nothing.
+ * Vertex ids are mapped back, except the -1 that marks a start inside an
+ * edge.
+ */
+static path_element *
+adopt_engine_rows(MemoryContext target, path_element *engine_rows,
+                  int32 count, int32 offset)
+{
+    path_element *rows = NULL;
+    int32       i;
+
+    if (count > 0)
+        rows = MemoryContextAllocExtended(target, (Size) count * sizeof(path_element),
+                                          MCXT_ALLOC_HUGE | MCXT_ALLOC_NO_OOM);
+    if (rows != NULL)
+        memcpy(rows, engine_rows, (Size) count * sizeof(path_element));
+    free(engine_rows);
+    if (count > 0 && rows == NULL)
+        ereport(ERROR,
+                (errcode(ERRCODE_OUT_OF_MEMORY),
+                 errmsg("Out of memory")));
+
+    for (i = 0; i < count; i++)
+    {
+        if (i == 0 && rows[i].vertex_id == -1)
+            continue;
+        rows[i].vertex_id += offset;
+    }
+    return rows;
+}
+
+int
+compute_trsp(char *sql, int dovertex,
+             int32 start_id, double start_pos,
+             int32 end_id, double end_pos,
+             bool directed, bool has_reverse_cost,
+             char *restrict_sql,
+             path_element **path, int32 *path_count)
+{
+    MemoryContext result_context = CurrentMemoryContext;
+    edge       *edges;
+    int32       edge_count;
+    restriction *restricts = NULL;
+    int32       restrict_count = 0;
+    int32       offset;
+    int32       start_found = 0;
+    int32       end_found = 0;
+    int32       i;
+    path_element *engine_rows = NULL;
+    int32       engine_count = 0;
+    const char *err_msg = NULL;
+    int32       ret;
+
+    if (SPI_connect() != SPI_OK_CONNECT)
+        elog(ERROR, "turn_restrict_shortest_path: couldn't open a connection to SPI");
+
+    edges = read_edges(open_cursor(sql), has_reverse_cost, &edge_count);
+    if (edge_count == 0)
+        report_not_found("Start id was not found.");
+
+    offset = renumbering_offset(edges, edge_count);
+    for (i = 0; i < edge_count; i++)
+    {
+        edge       *e = &edges[i];
+
+        if (dovertex)
+        {
+            start_found += (e->source == start_id || e->target == start_id);
+            end_found += (e->source == end_id || e->target == end_id);
+        }
+        else
+        {
+            start_found += (e->id == start_id);
+            end_found += (e->id == end_id);
+        }
+        e->source -= offset;
+        e->target -= offset;
+    }
+    if (start_found == 0)
+        report_not_found("Start id was not found.");
+    if (end_found == 0)
+        report_not_found("Target id was not found.");
+    if (dovertex)
+    {
+        start_id -= offset;
+        end_id -= offset;
+    }
+
+    if (restrict_sql != NULL)
+        restricts = read_restrictions(open_cursor(restrict_sql), &restrict_count);
+
+    for (;;)
+    {
+        ret = run_engine(edges, edge_count, restricts, restrict_count,
+                         dovertex, start_id, start_pos, end_id, end_pos,
+                         directed, has_reverse_cost,
+                         &engine_rows, &engine_count, &err_msg);
+        if (ret >= 0 || strcmp(err_msg, TRSP_INTERRUPTED_MESSAGE) != 0)
+            break;
+
+        /*
+         * A cancel, a timeout or a shutdown raises the server's own error
+         * here.  Other interrupts (a barrier, a memory-context dump) are
+         * serviced and return: the request then runs again rather than fail
+         * for a reason that has nothing to do with it.  An interrupt that is
+         * held off stays pending and would stop every rerun, so it ends the
+         * request with the engine's message.
+         */
+        CHECK_FOR_INTERRUPTS();
+        if (InterruptPending)
+            break;
+    }
+    if (ret < 0)
+        ereport(ERROR,
+                (errcode(ENGINE_FAILURE_SQLSTATE),
+                 errmsg("Error computing path: %s", err_msg)));
+
+    *path = adopt_engine_rows(result_context, engine_rows, engine_count, offset);
+    *path_count = *path != NULL ? engine_count : 0;
+    return finish(ret);
+}
+
+int
+finish(int code)
+{
+    if (SPI_finish() != SPI_OK_FINISH)
+        elog(ERROR, "couldn't disconnect from SPI");
+    return code;
+}
