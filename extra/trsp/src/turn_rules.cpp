@@ -95,19 +95,24 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
         }
     }
 
-    /* Group by target, keeping the order within each target. */
-    std::stable_sort(added.begin(), added.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    rules.reserve(added.size());
+    /* Group by target, keeping the order within each target: sort keys of
+     * (target, position in `added`). */
+    std::vector<uint64_t> order(added.size());
     for (size_t k = 0; k < added.size(); ++k)
+        order[k] = (static_cast<uint64_t>(added[k].first) << 32) | k;
+    std::sort(order.begin(), order.end());
+    rules.reserve(added.size());
+    int32_t previousTarget = -1;
+    for (uint64_t key : order)
     {
-        int32_t target = added[k].first;
-        if (k == 0 || target != added[k - 1].first)
+        const int32_t target = static_cast<int32_t>(key >> 32);
+        const Rule &rule = added[static_cast<size_t>(key & 0xffffffffu)].second;
+        if (target != previousTarget)
         {
             edgeVector[static_cast<size_t>(target)].ruleBlock = static_cast<int32_t>(ruleBlockFirst.size());
             ruleBlockFirst.push_back(static_cast<int32_t>(rules.size()));
+            previousTarget = target;
         }
-        const Rule &rule = added[k].second;
         if (rule.precedenceLength >= 2 && rule.precedenceList[0] >= 0)
         {
             if (longRuleHead.empty())
