@@ -50,6 +50,9 @@ struct Settings
 /* A build that allocates less than this per edge cannot have built a graph. */
 constexpr double kMinBuildBytesPerEdge = 8.0;
 constexpr double kRelativeTolerance = 1e-9;
+/* One call of a whole search on the large grid already takes longer; the
+ * build and small grids repeat the call until a repetition lasts this long. */
+constexpr double kMinSecondsPerRepetition = 0.2;
 
 [[noreturn]] void fail(const char *format, ...)
 {
@@ -172,7 +175,8 @@ void check_answers(const GridNetwork &network, const std::vector<restriction> &o
     if (!same_cost(engine_check.total, peer_cost))
         fail("one-via network: engine total %.17g, peer total %.17g", engine_check.total, peer_cost);
     printf("check, one-via network: engine and peer agree, total %.6f over %zu edges "
-           "(peer %zu edges)\n", engine_check.total, engine_rows.size() - 1, peer_rows.size() - 1);
+           "(peer %zu edges, %zu arcs)\n", engine_check.total, engine_rows.size() - 1,
+           peer_rows.size() - 1, peer.arc_count());
 
     std::vector<path_element> full_rows = engine_route(network, network.restrictions, vertices,
                                                        "full network");
@@ -249,16 +253,33 @@ std::vector<Case> make_cases(const GridNetwork &network)
     };
 }
 
+/*
+ * The engine keeps the storage of its rule list from one call to the next,
+ * so only a process's first call allocates it.  Each case runs once before
+ * anything else, to show what stays, and the peaks are those of later calls.
+ */
+void warm_up(const std::vector<Case> &cases, size_t edge_count)
+{
+    for (const Case &c : cases) {
+        MemoryProbe probe;
+        c.work();
+        if (probe.live_bytes() > 0)
+            printf("note: %s keeps %lld heap bytes (%.2f per edge) after its first call\n",
+                   c.name.c_str(), probe.live_bytes(),
+                   static_cast<double>(probe.live_bytes()) / edge_count);
+    }
+}
+
 void measure_peaks(const std::vector<Case> &cases, size_t edge_count, ResultsTable *table)
 {
     for (const Case &c : cases) {
         MemoryProbe probe;
         c.work();
         long long peak = probe.peak_bytes();
-        long long left = probe.live_bytes();
+        if (probe.live_bytes() > 0)
+            fail("%s: %lld heap bytes still allocated after a second call", c.name.c_str(),
+                 probe.live_bytes());
         table->set_peak_bytes(c.name, peak);
-        if (left > 0)
-            printf("note: %s left %lld heap bytes allocated\n", c.name.c_str(), left);
         bool is_build = c.name.size() > strlen(kBuildCase) &&
                         c.name.compare(c.name.size() - strlen(kBuildCase), std::string::npos,
                                        kBuildCase) == 0;
@@ -304,6 +325,8 @@ int main(int argc, char **argv)
            network.restrictions.size(), chains, network.start_vertex, network.end_vertex,
            network.start_edge_id, network.end_edge_id, kStartPosition, kEndPosition);
 
+    std::vector<Case> cases = make_cases(network);
+    warm_up(cases, network.edges.size());
     if (settings.checks)
         check_answers(network, one_via);
     else
@@ -311,7 +334,6 @@ int main(int argc, char **argv)
 
     ResultsTable table(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                              : benchmark::ConsoleReporter::OO_Tabular);
-    std::vector<Case> cases = make_cases(network);
     measure_peaks(cases, network.edges.size(), &table);
     const double edge_count = static_cast<double>(network.edges.size());
     for (const Case &c : cases) {
@@ -323,7 +345,7 @@ int main(int argc, char **argv)
         })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->Iterations(1)
+            ->MinTime(kMinSecondsPerRepetition)
             ->Repetitions(settings.repetitions)
             ->ComputeStatistics(kFastestStatistic, [](const std::vector<double> &times) {
                 return *std::min_element(times.begin(), times.end());
