@@ -49,6 +49,16 @@ struct GraphEdgeInfo
     int32_t ruleBlock; /* rules that price entering this edge, -1 if none */
 };
 
+/* One entry of a node's successor list: a traversal that leaves the node,
+ * with what the search reads of it, so a candidate step needs no look at
+ * its edge's record. */
+struct Successor
+{
+    double stepCost; /* the traversal's cost; closed when not >= 0 */
+    int32_t state;
+    int32_t ruleBlock; /* copy of the edge's ruleBlock */
+};
+
 /* A turn rule keyed by the edge whose entry it prices. */
 struct Rule
 {
@@ -116,7 +126,10 @@ private:
     bool nodePresent(int32_t node) const;
     int32_t nodeIdOf(int32_t node) const;
     int32_t findNode(int32_t nodeId) const;
-    const int32_t *loopListBegin(int32_t edgeIndex, const int32_t **end) const;
+    const Successor *loopListBegin(int32_t edgeIndex, const Successor **end) const;
+    Successor successorOf(int32_t state) const;
+    std::vector<int32_t> virtualNodeEdges(int32_t node) const;
+    void refreshSuccessorRules();
 
     void buildRuleTable(const RuleList &rules, int32_t startNode, int32_t endNode);
     double restrictionCost(int32_t ruleBlock, int32_t state) const;
@@ -141,14 +154,15 @@ private:
     bool virtualNodeLookedUp[2] = {false, false};
     bool isGraphConstructed = false;
 
-    /* nodeIdToEdges as CSR: states that enter each edge from the node. */
+    /* nodeIdToEdges as CSR: the traversals that enter each edge from the
+     * node, in list order. */
     std::vector<int32_t> nodeFirstOut;
-    std::vector<int32_t> nodeOutState;
+    std::vector<Successor> nodeSuccessors;
     size_t adjacencyEdgeCount = SIZE_MAX;
     /* A loop's own successor list (it does not follow from its node's run). */
     std::vector<int32_t> loopEdges;
     std::vector<int32_t> loopFirst;
-    std::vector<int32_t> loopStates;
+    std::vector<Successor> loopSuccessors;
 
     /* The edge-to-edge request. */
     bool isEdgeToEdge = false;

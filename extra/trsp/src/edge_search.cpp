@@ -29,10 +29,6 @@ const char *const kSourceNotFound = "Source Not Found";
 const char *const kDestinationNotFound = "Destination Not Found";
 const char *const kPathNotFound = "Path Not Found";
 
-inline double traversalCost(const GraphEdgeInfo &e, int32_t state)
-{
-    return (state & 1) ? e.cost : e.reverseCost;
-}
 } // namespace
 
 int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
@@ -79,13 +75,12 @@ int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element
     /* Seeds: every traversal that leaves the start node, at its own cost. */
     for (int32_t k = nodeFirstOut[startNode]; k < nodeFirstOut[startNode + 1]; ++k)
     {
-        int32_t state = nodeOutState[static_cast<size_t>(k)];
-        double cost = traversalCost(edgeVector[static_cast<size_t>(state >> 1)], state);
-        if (cost >= 0)
+        const Successor &seed = nodeSuccessors[static_cast<size_t>(k)];
+        if (seed.stepCost >= 0)
         {
-            costs[static_cast<size_t>(state)] = cost;
-            parent[static_cast<size_t>(state)] = -1;
-            queue.push(cost, state);
+            costs[static_cast<size_t>(seed.state)] = seed.stepCost;
+            parent[static_cast<size_t>(seed.state)] = -1;
+            queue.push(seed.stepCost, seed.state);
         }
     }
 
@@ -128,27 +123,26 @@ void GraphDefinition::explore(int32_t node, int32_t state)
     const int32_t current = state >> 1;
     const GraphEdgeInfo &c = edgeVector[static_cast<size_t>(current)];
     const double currentCost = costs[static_cast<size_t>(state)];
-    const int32_t *candidate;
-    const int32_t *end;
+    const Successor *candidate;
+    const Successor *end;
     if (c.startNode == c.endNode)
     {
         candidate = loopListBegin(current, &end);
     }
     else
     {
-        candidate = nodeOutState.data() + nodeFirstOut[static_cast<size_t>(node)];
-        end = nodeOutState.data() + nodeFirstOut[static_cast<size_t>(node) + 1];
+        candidate = nodeSuccessors.data() + nodeFirstOut[static_cast<size_t>(node)];
+        end = nodeSuccessors.data() + nodeFirstOut[static_cast<size_t>(node) + 1];
     }
     for (; candidate != end; ++candidate)
     {
-        const int32_t next = *candidate;
+        const int32_t next = candidate->state;
         if ((next >> 1) == current)
             continue; /* no U-turn onto the edge just travelled */
-        const GraphEdgeInfo &d = edgeVector[static_cast<size_t>(next >> 1)];
-        const double step = traversalCost(d, next);
+        const double step = candidate->stepCost;
         if (!(step >= 0))
             continue;
-        const double extra = d.ruleBlock < 0 ? 0.0 : restrictionCost(d.ruleBlock, state);
+        const double extra = candidate->ruleBlock < 0 ? 0.0 : restrictionCost(candidate->ruleBlock, state);
         const double cost = (step + currentCost) + extra;
         if (cost < costs[static_cast<size_t>(next)])
         {

@@ -176,14 +176,15 @@ void GraphDefinition::finalizeAdjacency()
 
     /* Fill in edge order, using nodeFirstOut[n] as n's cursor, then shift
      * the cursors (each now at its run's end) back to the run starts. */
-    nodeOutState.resize(2 * edgeVector.size());
+    nodeSuccessors.resize(2 * edgeVector.size());
     for (size_t i = 0; i < edgeVector.size(); ++i)
     {
         const GraphEdgeInfo &e = edgeVector[i];
         const int32_t forward = static_cast<int32_t>(2 * i + 1);
-        nodeOutState[static_cast<size_t>(nodeFirstOut[e.startNode]++)] = forward;
-        nodeOutState[static_cast<size_t>(nodeFirstOut[e.endNode]++)] =
-            e.startNode == e.endNode ? forward : forward - 1;
+        nodeSuccessors[static_cast<size_t>(nodeFirstOut[e.startNode]++)] = Successor{e.cost, forward, e.ruleBlock};
+        nodeSuccessors[static_cast<size_t>(nodeFirstOut[e.endNode]++)] =
+            e.startNode == e.endNode ? Successor{e.cost, forward, e.ruleBlock}
+                                     : Successor{e.reverseCost, forward - 1, e.ruleBlock};
     }
     for (size_t n = nodeCount; n > 0; --n)
         nodeFirstOut[n] = nodeFirstOut[n - 1];
@@ -197,36 +198,65 @@ void GraphDefinition::buildLoopLists()
 {
     loopEdges.clear();
     loopFirst.assign(1, 0);
-    loopStates.clear();
+    loopSuccessors.clear();
     for (size_t i = 0; i < edgeVector.size(); ++i)
     {
         const GraphEdgeInfo &loop = edgeVector[i];
         if (loop.startNode != loop.endNode)
             continue;
-        const int32_t *run = nodeOutState.data() + nodeFirstOut[loop.startNode];
-        const int32_t *runEnd = nodeOutState.data() + nodeFirstOut[loop.startNode + 1];
+        const Successor *run = nodeSuccessors.data() + nodeFirstOut[loop.startNode];
+        const Successor *runEnd = nodeSuccessors.data() + nodeFirstOut[loop.startNode + 1];
         bool after = false;
-        for (const int32_t *p = run; p != runEnd; ++p)
+        for (const Successor *p = run; p != runEnd; ++p)
         {
-            if ((*p >> 1) == static_cast<int32_t>(i))
+            if ((p->state >> 1) == static_cast<int32_t>(i))
             {
                 after = true;
                 continue;
             }
-            loopStates.push_back(*p);
+            loopSuccessors.push_back(*p);
             if (after)
-                loopStates.push_back(*p);
+                loopSuccessors.push_back(*p);
         }
         loopEdges.push_back(static_cast<int32_t>(i));
-        loopFirst.push_back(static_cast<int32_t>(loopStates.size()));
+        loopFirst.push_back(static_cast<int32_t>(loopSuccessors.size()));
     }
 }
 
-const int32_t *GraphDefinition::loopListBegin(int32_t edgeIndex, const int32_t **end) const
+const Successor *GraphDefinition::loopListBegin(int32_t edgeIndex, const Successor **end) const
 {
     size_t k = static_cast<size_t>(std::lower_bound(loopEdges.begin(), loopEdges.end(), edgeIndex) - loopEdges.begin());
-    *end = loopStates.data() + loopFirst[k + 1];
-    return loopStates.data() + loopFirst[k];
+    *end = loopSuccessors.data() + loopFirst[k + 1];
+    return loopSuccessors.data() + loopFirst[k];
+}
+
+/* The rule table is usually built before the adjacency, which then copies
+ * the rule blocks; this brings an adjacency built earlier up to date. */
+void GraphDefinition::refreshSuccessorRules()
+{
+    if (adjacencyEdgeCount != edgeVector.size())
+        return;
+    for (Successor &s : nodeSuccessors)
+        s.ruleBlock = edgeVector[static_cast<size_t>(s.state >> 1)].ruleBlock;
+    for (Successor &s : loopSuccessors)
+        s.ruleBlock = edgeVector[static_cast<size_t>(s.state >> 1)].ruleBlock;
+}
+
+/* A virtual node's edges in list order, read from the virtual edges, which
+ * come after all input edges. */
+std::vector<int32_t> GraphDefinition::virtualNodeEdges(int32_t node) const
+{
+    std::vector<int32_t> list;
+    for (size_t i = edgeVector.size(); i-- > 0;)
+    {
+        const GraphEdgeInfo &e = edgeVector[i];
+        if (e.startNode < realNodeCount && e.endNode < realNodeCount)
+            break;
+        if (e.startNode == node || e.endNode == node)
+            list.push_back(static_cast<int32_t>(i));
+    }
+    std::reverse(list.begin(), list.end());
+    return list;
 }
 
 /* A node exists once an edge touches it; a virtual node also once the rule
@@ -258,7 +288,7 @@ std::vector<int32_t> GraphDefinition::edgesAtNode(int32_t nodeId)
     if (node < 0)
         return list;
     for (int32_t k = nodeFirstOut[node]; k < nodeFirstOut[node + 1]; ++k)
-        list.push_back(nodeOutState[static_cast<size_t>(k)] >> 1);
+        list.push_back(nodeSuccessors[static_cast<size_t>(k)].state >> 1);
     return list;
 }
 
@@ -271,14 +301,14 @@ std::vector<int32_t> GraphDefinition::connectedEdges(int32_t edgeIndex, bool atE
         return list;
     if (x.startNode == x.endNode)
     {
-        const int32_t *end;
-        for (const int32_t *p = loopListBegin(edgeIndex, &end); p != end; ++p)
-            list.push_back(*p >> 1);
+        const Successor *end;
+        for (const Successor *p = loopListBegin(edgeIndex, &end); p != end; ++p)
+            list.push_back(p->state >> 1);
         return list;
     }
     int32_t node = atEndNode ? x.endNode : x.startNode;
     for (int32_t k = nodeFirstOut[node]; k < nodeFirstOut[node + 1]; ++k)
-        if ((nodeOutState[static_cast<size_t>(k)] >> 1) != edgeIndex)
-            list.push_back(nodeOutState[static_cast<size_t>(k)] >> 1);
+        if ((nodeSuccessors[static_cast<size_t>(k)].state >> 1) != edgeIndex)
+            list.push_back(nodeSuccessors[static_cast<size_t>(k)].state >> 1);
     return list;
 }

@@ -23,7 +23,7 @@ struct QueueEntry
 
 inline bool comesBefore(const QueueEntry &a, const QueueEntry &b)
 {
-    return a.cost < b.cost || (!(b.cost < a.cost) && a.state < b.state);
+    return (a.cost < b.cost) | ((a.cost == b.cost) & (a.state < b.state));
 }
 
 class SearchQueue
@@ -58,21 +58,39 @@ public:
         size_t size = heap.size();
         if (size == 0)
             return top;
+        /* Move the hole down to a leaf along the smallest children, then
+         * let the last entry rise from there: it usually belongs low. */
         size_t hole = 0;
         for (;;)
         {
             size_t first = hole * kArity + 1;
-            if (first >= size)
+            if (first + kArity <= size)
+            {
+                size_t best = first;
+                best = comesBefore(heap[first + 1], heap[best]) ? first + 1 : best;
+                best = comesBefore(heap[first + 2], heap[best]) ? first + 2 : best;
+                best = comesBefore(heap[first + 3], heap[best]) ? first + 3 : best;
+                heap[hole] = heap[best];
+                hole = best;
+                continue;
+            }
+            if (first < size)
+            {
+                size_t best = first;
+                for (size_t child = first + 1; child < size; ++child)
+                    best = comesBefore(heap[child], heap[best]) ? child : best;
+                heap[hole] = heap[best];
+                hole = best;
+            }
+            break;
+        }
+        while (hole > 0)
+        {
+            size_t up = (hole - 1) / kArity;
+            if (!comesBefore(last, heap[up]))
                 break;
-            size_t best = first;
-            size_t stop = first + kArity < size ? first + kArity : size;
-            for (size_t child = first + 1; child < stop; ++child)
-                if (comesBefore(heap[child], heap[best]))
-                    best = child;
-            if (!comesBefore(heap[best], last))
-                break;
-            heap[hole] = heap[best];
-            hole = best;
+            heap[hole] = heap[up];
+            hole = up;
         }
         heap[hole] = last;
         return top;

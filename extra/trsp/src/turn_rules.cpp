@@ -17,7 +17,6 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
                                      const char **errMsg, const RuleList &ruleList)
 {
     ensureConstructed(edges, edgeCount);
-    finalizeAdjacency();
     int32_t startNode = findNode(startVertex);
     int32_t endNode = findNode(endVertex);
     buildRuleTable(ruleList, startNode, endNode);
@@ -26,7 +25,6 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
 
 void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode, int32_t endNode)
 {
-    finalizeAdjacency();
     for (GraphEdgeInfo &e : edgeVector)
         e.ruleBlock = -1;
     rules.clear();
@@ -38,9 +36,11 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
     std::vector<std::pair<int32_t, Rule>> added;
     added.reserve(ruleList.size());
 
+    /* Only virtual nodes' lists are read here (the adaptations run only
+     * for them), so the adjacency need not exist yet. */
     auto edgesAt = [this](int32_t node, auto visit) {
-        for (int32_t k = nodeFirstOut[node]; k < nodeFirstOut[node + 1]; ++k)
-            visit(nodeOutState[static_cast<size_t>(k)] >> 1);
+        for (int32_t k : virtualNodeEdges(node))
+            visit(k);
     };
     auto lookUpVirtual = [this](int32_t node) {
         if (node >= realNodeCount)
@@ -123,6 +123,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
         rules.push_back(rule);
     }
     ruleBlockFirst.push_back(static_cast<int32_t>(rules.size()));
+    refreshSuccessorRules();
     isTurnRestrictOn = true;
 }
 
