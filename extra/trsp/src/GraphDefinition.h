@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "id_mapper.h"
+#include "monotone_queue.h"
 #include "search_queue.h"
 #include "trsp_boundary.h"
 
@@ -56,7 +57,22 @@ struct Successor
 {
     double stepCost; /* the traversal's cost; closed when not >= 0 */
     int32_t state;
-    int32_t ruleBlock; /* copy of the edge's ruleBlock */
+    uint32_t reached; /* node the traversal reaches, with the edge flags below */
+};
+
+/* Flags on a reached node: the edge is a loop (it has a successor list of
+ * its own) or some rule prices entering it. */
+constexpr uint32_t kReachedNodeMask = (1u << 30) - 1;
+constexpr uint32_t kLoopEdgeFlag = 1u << 30;
+constexpr uint32_t kRuledEdgeFlag = 1u << 31;
+
+/* The running search's record of one state: the lowest cost found so far
+ * for a route ending with this traversal, and the state before it (-1 at a
+ * seed).  Kept together because an improvement writes both. */
+struct StateRecord
+{
+    double cost;
+    int32_t parent;
 };
 
 /* A turn rule keyed by the edge whose entry it prices. */
@@ -136,7 +152,11 @@ private:
 
     int32_t search(int32_t startNode, int32_t endNode, path_element **path,
                    int32_t *pathCount, const char **errMsg);
-    void explore(int32_t node, int32_t state);
+    template <class Queue>
+    int32_t run(Queue &open, int32_t startNode, int32_t endNode, path_element **path,
+                int32_t *pathCount, const char **errMsg);
+    template <class Queue>
+    void explore(Queue &open, uint32_t reached, int32_t state);
     void releaseSearchState();
 
     bool get_single_cost(double total, path_element **path, int32_t *pathCount);
@@ -181,13 +201,16 @@ private:
      * edges: only their re-expansions can price a step differently. */
     std::vector<uint8_t> longRuleHead;
     bool hasLongRules = false;
+    /* A negative rule cost can make a step cheaper than the route before
+     * it; without one the search can use the monotone queue. */
+    bool hasNegativeRuleCost = false;
     bool isTurnRestrictOn = false;
 
     /* The running search, indexed by state. */
-    std::unique_ptr<double[]> costs;
-    std::unique_ptr<int32_t[]> parent;
+    std::unique_ptr<StateRecord[]> stateRecords;
     size_t stateCount = 0;
     SearchQueue queue;
+    MonotoneQueue monotoneQueue;
     std::vector<path_element> pathElements;
 };
 

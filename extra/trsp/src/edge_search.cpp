@@ -43,10 +43,10 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
 
 void GraphDefinition::releaseSearchState()
 {
-    costs.reset();
-    parent.reset();
+    stateRecords.reset();
     stateCount = 0;
     queue.release();
+    monotoneQueue.release();
 }
 
 int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element **path,
@@ -66,46 +66,61 @@ int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element
     }
 
     stateCount = 2 * edgeVector.size();
-    costs.reset(new double[stateCount]);
-    std::fill_n(costs.get(), stateCount, kUnreachedCost);
-    parent.reset(new int32_t[stateCount]);
-    queue.clear();
-    queue.reserve(std::min<size_t>(stateCount, 1024) + stateCount / 8);
+    stateRecords.reset(new StateRecord[stateCount]);
+    for (size_t k = 0; k < stateCount; ++k)
+        stateRecords[k].cost = kUnreachedCost;
+    if (hasNegativeRuleCost)
+    {
+        queue.clear();
+        queue.reserve(std::min<size_t>(stateCount, 1024) + stateCount / 8);
+        return run(queue, startNode, endNode, path, pathCount, errMsg);
+    }
+    monotoneQueue.clear();
+    return run(monotoneQueue, startNode, endNode, path, pathCount, errMsg);
+}
 
+template <class Queue>
+int32_t GraphDefinition::run(Queue &open, int32_t startNode, int32_t endNode, path_element **path,
+                             int32_t *pathCount, const char **errMsg)
+{
     /* Seeds: every traversal that leaves the start node, at its own cost. */
     for (int32_t k = nodeFirstOut[startNode]; k < nodeFirstOut[startNode + 1]; ++k)
     {
         const Successor &seed = nodeSuccessors[static_cast<size_t>(k)];
         if (seed.stepCost >= 0)
         {
-            costs[static_cast<size_t>(seed.state)] = seed.stepCost;
-            parent[static_cast<size_t>(seed.state)] = -1;
-            queue.push(seed.stepCost, seed.state);
+            stateRecords[static_cast<size_t>(seed.state)] = StateRecord{seed.stepCost, -1};
+            open.push(seed.stepCost, seed.state, seed.reached);
         }
     }
 
     unsigned untilPoll = trsp_engine::kPollStride;
-    while (!queue.empty())
+    while (!open.empty())
     {
-        QueueEntry top = queue.pop();
+        const QueueEntry top = open.pop();
         if (--untilPoll == 0)
         {
             untilPoll = trsp_engine::kPollStride;
             trsp_engine::pollInterrupt();
         }
+        if (const QueueEntry *next = open.peek())
+        {
+            /* The next entry's records are likely needed next: start
+             * loading them while this one is expanded. */
+            __builtin_prefetch(&stateRecords[static_cast<size_t>(next->state)]);
+            __builtin_prefetch(&nodeFirstOut[next->reached & kReachedNodeMask]);
+        }
         const int32_t state = top.state;
-        if (top.cost > costs[static_cast<size_t>(state)] &&
+        if (top.cost > stateRecords[static_cast<size_t>(state)].cost &&
             !(hasLongRules && longRuleHead[static_cast<size_t>(state >> 1)]))
             continue;
-        const GraphEdgeInfo &e = edgeVector[static_cast<size_t>(state >> 1)];
-        const int32_t reached = (state & 1) ? e.endNode : e.startNode;
-        if (reached == endNode)
+        if (static_cast<int32_t>(top.reached & kReachedNodeMask) == endNode)
         {
             int32_t result = assembleResult(state, endNode, path, pathCount, errMsg);
             releaseSearchState();
             return result;
         }
-        explore(reached, state);
+        explore(open, top.reached, state);
     }
 
     int32_t result = -1;
@@ -118,21 +133,22 @@ int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element
     return result;
 }
 
-void GraphDefinition::explore(int32_t node, int32_t state)
+template <class Queue>
+void GraphDefinition::explore(Queue &open, uint32_t reached, int32_t state)
 {
     const int32_t current = state >> 1;
-    const GraphEdgeInfo &c = edgeVector[static_cast<size_t>(current)];
-    const double currentCost = costs[static_cast<size_t>(state)];
+    const double currentCost = stateRecords[static_cast<size_t>(state)].cost;
     const Successor *candidate;
     const Successor *end;
-    if (c.startNode == c.endNode)
+    if (reached & kLoopEdgeFlag)
     {
         candidate = loopListBegin(current, &end);
     }
     else
     {
-        candidate = nodeSuccessors.data() + nodeFirstOut[static_cast<size_t>(node)];
-        end = nodeSuccessors.data() + nodeFirstOut[static_cast<size_t>(node) + 1];
+        const size_t node = reached & kReachedNodeMask;
+        candidate = nodeSuccessors.data() + nodeFirstOut[node];
+        end = nodeSuccessors.data() + nodeFirstOut[node + 1];
     }
     for (; candidate != end; ++candidate)
     {
@@ -142,13 +158,16 @@ void GraphDefinition::explore(int32_t node, int32_t state)
         const double step = candidate->stepCost;
         if (!(step >= 0))
             continue;
-        const double extra = candidate->ruleBlock < 0 ? 0.0 : restrictionCost(candidate->ruleBlock, state);
+        const double extra = (candidate->reached & kRuledEdgeFlag)
+                                 ? restrictionCost(edgeVector[static_cast<size_t>(next >> 1)].ruleBlock, state)
+                                 : 0.0;
         const double cost = (step + currentCost) + extra;
-        if (cost < costs[static_cast<size_t>(next)])
+        StateRecord &record = stateRecords[static_cast<size_t>(next)];
+        if (cost < record.cost)
         {
-            costs[static_cast<size_t>(next)] = cost;
-            parent[static_cast<size_t>(next)] = state;
-            queue.push(cost, next);
+            record.cost = cost;
+            record.parent = state;
+            open.push(cost, next, candidate->reached);
         }
     }
 }

@@ -146,6 +146,8 @@ void GraphDefinition::renumberNodes()
         e.endNode = nodeNumbering.find(e.endNode);
     }
     realNodeCount = nodeNumbering.size();
+    if (static_cast<uint32_t>(realNodeCount) > kReachedNodeMask - 2)
+        throw std::bad_alloc();
 }
 
 int32_t GraphDefinition::addVirtualNode()
@@ -181,10 +183,13 @@ void GraphDefinition::finalizeAdjacency()
     {
         const GraphEdgeInfo &e = edgeVector[i];
         const int32_t forward = static_cast<int32_t>(2 * i + 1);
-        nodeSuccessors[static_cast<size_t>(nodeFirstOut[e.startNode]++)] = Successor{e.cost, forward, e.ruleBlock};
+        const uint32_t flags = (e.startNode == e.endNode ? kLoopEdgeFlag : 0) | (e.ruleBlock >= 0 ? kRuledEdgeFlag : 0);
+        const uint32_t toEnd = static_cast<uint32_t>(e.endNode) | flags;
+        const uint32_t toStart = static_cast<uint32_t>(e.startNode) | flags;
+        nodeSuccessors[static_cast<size_t>(nodeFirstOut[e.startNode]++)] = Successor{e.cost, forward, toEnd};
         nodeSuccessors[static_cast<size_t>(nodeFirstOut[e.endNode]++)] =
-            e.startNode == e.endNode ? Successor{e.cost, forward, e.ruleBlock}
-                                     : Successor{e.reverseCost, forward - 1, e.ruleBlock};
+            e.startNode == e.endNode ? Successor{e.cost, forward, toEnd}
+                                     : Successor{e.reverseCost, forward - 1, toStart};
     }
     for (size_t n = nodeCount; n > 0; --n)
         nodeFirstOut[n] = nodeFirstOut[n - 1];
@@ -236,10 +241,14 @@ void GraphDefinition::refreshSuccessorRules()
 {
     if (adjacencyEdgeCount != edgeVector.size())
         return;
+    auto refresh = [this](Successor &s) {
+        const bool ruled = edgeVector[static_cast<size_t>(s.state >> 1)].ruleBlock >= 0;
+        s.reached = (s.reached & ~kRuledEdgeFlag) | (ruled ? kRuledEdgeFlag : 0);
+    };
     for (Successor &s : nodeSuccessors)
-        s.ruleBlock = edgeVector[static_cast<size_t>(s.state >> 1)].ruleBlock;
+        refresh(s);
     for (Successor &s : loopSuccessors)
-        s.ruleBlock = edgeVector[static_cast<size_t>(s.state >> 1)].ruleBlock;
+        refresh(s);
 }
 
 /* A virtual node's edges in list order, read from the virtual edges, which

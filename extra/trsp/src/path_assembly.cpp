@@ -23,7 +23,7 @@ const char *const kPredecessorCycle = "Path contains a negative cost cycle";
 bool GraphDefinition::construct_path(int32_t state)
 {
     std::vector<int32_t> chain;
-    for (int32_t s = state; s != -1; s = parent[static_cast<size_t>(s)])
+    for (int32_t s = state; s != -1; s = stateRecords[static_cast<size_t>(s)].parent)
     {
         if (chain.size() >= stateCount)
             return false;
@@ -47,7 +47,7 @@ bool GraphDefinition::construct_path(int32_t state)
         }
         else
         {
-            const double recorded = costs[static_cast<size_t>(s)];
+            const double recorded = stateRecords[static_cast<size_t>(s)].cost;
             element.cost = recorded - reachedCost;
             reachedCost = recorded;
         }
@@ -60,7 +60,7 @@ int32_t GraphDefinition::assembleResult(int32_t lastState, int32_t endNode,
                                         path_element **path, int32_t *pathCount,
                                         const char **errMsg)
 {
-    const double total = costs[static_cast<size_t>(lastState)];
+    const double total = stateRecords[static_cast<size_t>(lastState)].cost;
     if (!construct_path(lastState))
     {
         *errMsg = kPredecessorCycle;

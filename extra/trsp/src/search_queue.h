@@ -19,6 +19,7 @@ struct QueueEntry
 {
     double cost;
     int32_t state;
+    uint32_t reached; /* carried along so a pop needs no edge record */
 };
 
 inline bool comesBefore(const QueueEntry &a, const QueueEntry &b)
@@ -34,11 +35,14 @@ public:
     void release() { std::vector<QueueEntry>().swap(heap); }
     bool empty() const { return heap.empty(); }
 
-    void push(double cost, int32_t state)
+    /* The entry that pop() would give. */
+    const QueueEntry *peek() const { return heap.empty() ? nullptr : &heap.front(); }
+
+    void push(double cost, int32_t state, uint32_t reached)
     {
         size_t hole = heap.size();
-        heap.push_back(QueueEntry{cost, state});
-        QueueEntry entry{cost, state};
+        QueueEntry entry{cost, state, reached};
+        heap.push_back(entry);
         while (hole > 0)
         {
             size_t up = (hole - 1) / kArity;

@@ -31,6 +31,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
     ruleBlockFirst.clear();
     longRuleHead.clear();
     hasLongRules = false;
+    hasNegativeRuleCost = false;
 
     /* (target edge index, rule) in the order the rules are added. */
     std::vector<std::pair<int32_t, Rule>> added;
@@ -120,6 +121,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
             longRuleHead[static_cast<size_t>(rule.precedenceList[0])] = 1;
             hasLongRules = true;
         }
+        hasNegativeRuleCost |= rule.cost < 0;
         rules.push_back(rule);
     }
     ruleBlockFirst.push_back(static_cast<int32_t>(rules.size()));
@@ -146,7 +148,7 @@ double GraphDefinition::restrictionCost(int32_t ruleBlock, int32_t state) const
                 matches = false;
                 break;
             }
-            s = parent[static_cast<size_t>(s)];
+            s = stateRecords[static_cast<size_t>(s)].parent;
         }
         if (matches)
             total += rule->cost;

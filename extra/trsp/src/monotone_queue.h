@@ -1,0 +1,115 @@
+/*
+ * monotone_queue.h
+ *
+ * A radix heap for searches whose keys never fall below the last key taken
+ * off: with no negative restriction cost every step adds a non-negative
+ * amount, so each new cost is at least the cost being expanded.  It hands
+ * out entries in exactly the order of SearchQueue: lowest cost first, then
+ * lowest state.
+ *
+ * Keys are the bit patterns of the costs, which order non-negative doubles
+ * like their values (-0.0 is keyed as 0.0, which it equals).  Bucket b > 0
+ * holds the entries whose key first differs from the last key taken off in
+ * bit b - 1; bucket 0 holds the entries whose cost equals it, as a heap by
+ * state so equal costs come out in state order.
+ */
+#ifndef TRSP_MONOTONE_QUEUE_H
+#define TRSP_MONOTONE_QUEUE_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "search_queue.h"
+
+class MonotoneQueue
+{
+public:
+    void clear()
+    {
+        for (auto &bucket : buckets)
+            bucket.clear();
+        nonEmpty = 0;
+        last = 0;
+        count = 0;
+    }
+    void release()
+    {
+        for (auto &bucket : buckets)
+            std::vector<QueueEntry>().swap(bucket);
+        nonEmpty = 0;
+        count = 0;
+    }
+    bool empty() const { return count == 0; }
+
+    /* The entry that pop() would give, when that is already known. */
+    const QueueEntry *peek() const { return buckets[0].empty() ? nullptr : &buckets[0].front(); }
+
+    void push(double cost, int32_t state, uint32_t reached)
+    {
+        place(QueueEntry{cost, state, reached});
+        ++count;
+    }
+
+    QueueEntry pop()
+    {
+        if (buckets[0].empty())
+            refill();
+        std::vector<QueueEntry> &equal = buckets[0];
+        std::pop_heap(equal.begin(), equal.end(), laterState);
+        QueueEntry top = equal.back();
+        equal.pop_back();
+        --count;
+        return top;
+    }
+
+private:
+    static uint64_t keyOf(double cost)
+    {
+        if (cost == 0.0)
+            return 0;
+        uint64_t bits;
+        std::memcpy(&bits, &cost, sizeof bits);
+        return bits;
+    }
+    static bool laterState(const QueueEntry &a, const QueueEntry &b) { return a.state > b.state; }
+
+    void place(const QueueEntry &entry)
+    {
+        const uint64_t differing = keyOf(entry.cost) ^ last;
+        if (differing == 0)
+        {
+            buckets[0].push_back(entry);
+            std::push_heap(buckets[0].begin(), buckets[0].end(), laterState);
+            return;
+        }
+        const int bucket = 64 - __builtin_clzll(differing);
+        buckets[bucket].push_back(entry);
+        nonEmpty |= uint64_t{1} << (bucket - 1);
+    }
+
+    /* Moves the lowest non-empty bucket down, keyed on its smallest key. */
+    void refill()
+    {
+        const int bucket = __builtin_ctzll(nonEmpty) + 1;
+        std::vector<QueueEntry> &source = buckets[bucket];
+        uint64_t smallest = keyOf(source.front().cost);
+        for (const QueueEntry &entry : source)
+            smallest = std::min(smallest, keyOf(entry.cost));
+        last = smallest;
+        nonEmpty &= ~(uint64_t{1} << (bucket - 1));
+        moving.swap(source);
+        for (const QueueEntry &entry : moving)
+            place(entry);
+        moving.clear();
+    }
+
+    std::vector<QueueEntry> buckets[65];
+    std::vector<QueueEntry> moving;
+    uint64_t nonEmpty = 0; /* bit b - 1 set: bucket b holds entries */
+    uint64_t last = 0;     /* key of the last entry taken off */
+    size_t count = 0;
+};
+
+#endif /* TRSP_MONOTONE_QUEUE_H */
