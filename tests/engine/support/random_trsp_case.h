@@ -1,0 +1,58 @@
+// One engine request as plain data (edges, restrictions, vertex or edge
+// mode), a seeded generator of small adversarial requests, a printer that
+// writes a request back as pasteable initialisers, and a runner that sends
+// a request through any pair of entry points with the boundary's signatures.
+#ifndef RANDOM_TRSP_CASE_H
+#define RANDOM_TRSP_CASE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "trsp_boundary.h"
+
+struct TrspCase
+{
+    std::vector<edge> edges;
+    std::vector<restriction> restrictions;
+    bool edgeMode = false;
+    // Vertex ids in vertex mode, edge ids in edge mode.
+    int32_t start = 0;
+    int32_t end = 0;
+    // Positions along the start and end edge; edge mode only.
+    double startPos = 0.0;
+    double endPos = 0.0;
+};
+
+// Small graphs chosen to hit ties, loops, duplicate and huge ids, closed and
+// one-way edges, odd costs and restriction chains that really occur on paths.
+// The same seed always gives the same case.
+TrspCase makeRandomTrspCase(uint64_t seed);
+
+// The case as C++ initialisers, doubles printed exactly.
+std::string describeTrspCase(const TrspCase &c);
+
+struct TrspEntryPoints
+{
+    decltype(&::trsp_node_wrapper) node;
+    decltype(&::trsp_edge_wrapper) edge;
+};
+
+struct TrspOutcome
+{
+    int32_t rc = 0;
+    std::string message;  // set only when rc is not 0
+    std::vector<path_element> rows;
+    // The out-parameters that must not be written (the message on success,
+    // the result and its count on failure) still hold what the caller put in.
+    bool untouchedKept = true;
+};
+
+TrspOutcome runTrspCase(const TrspCase &c, const TrspEntryPoints &entry);
+
+// Same return code, message, row count and rows; costs compared bit for bit.
+bool sameTrspOutcome(const TrspOutcome &a, const TrspOutcome &b);
+
+std::string describeTrspOutcome(const TrspOutcome &o);
+
+#endif  // RANDOM_TRSP_CASE_H

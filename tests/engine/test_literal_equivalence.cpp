@@ -1,0 +1,196 @@
+// The engine against the plain reference model in literal_model.cpp: the
+// same request must give the same return code, message and rows, with the
+// costs equal to the bit.  Random small requests find the tie-breaking and
+// rounding differences; a table of hand-checked requests pins down what
+// both must answer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "literal_model.h"
+#include "random_trsp_case.h"
+
+namespace {
+
+const TrspEntryPoints kEngine{&::trsp_node_wrapper, &::trsp_edge_wrapper};
+const TrspEntryPoints kModel{&literal::trsp_node_wrapper, &literal::trsp_edge_wrapper};
+
+// The engine polls once every 4096 queue pops: 200 polls lets it run far
+// beyond the model's own pop bound before it is stopped.
+constexpr int kPollsBeforeInterrupt = 200;
+int polls_seen = 0;
+
+bool interruptAfterManyPolls()
+{
+    return ++polls_seen > kPollsBeforeInterrupt;
+}
+
+TrspOutcome runEngineWithInterrupt(const TrspCase &c)
+{
+    polls_seen = 0;
+    trsp_set_interrupt_check(&interruptAfterManyPolls);
+    TrspOutcome outcome = runTrspCase(c, kEngine);
+    trsp_set_interrupt_check(nullptr);
+    return outcome;
+}
+
+uint64_t envOr(const char *name, uint64_t fallback)
+{
+    const char *text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : fallback;
+}
+
+TEST(LiteralEquivalence, RandomRequestsGiveTheModelsRows)
+{
+    // LITERAL_SEED and LITERAL_CASES widen the search by hand; the defaults
+    // keep every run identical.
+    const uint64_t base_seed = envOr("LITERAL_SEED", 20240611);
+    const uint64_t case_count = envOr("LITERAL_CASES", 3000);
+    int mismatches = 0;
+    uint64_t found = 0, failed = 0, gave_up = 0;
+    for (uint64_t i = 0; i < case_count && mismatches < 10; ++i) {
+        const uint64_t seed = base_seed + i;
+        const TrspCase c = makeRandomTrspCase(seed);
+        const TrspOutcome model = runTrspCase(c, kModel);
+        const TrspOutcome engine = runEngineWithInterrupt(c);
+
+        if (model.rc == literal::kGaveUp) {
+            // A search that never settles: the engine only has to come back,
+            // by the interrupt or with an answer, keeping the conventions.
+            ++gave_up;
+            EXPECT_TRUE((engine.rc == 0 || engine.rc == -1) && engine.untouchedKept)
+                << "seed " << seed << "\n" << describeTrspCase(c)
+                << "engine: " << describeTrspOutcome(engine);
+            continue;
+        }
+        (model.rc == 0 ? found : failed) += 1;
+        if (!sameTrspOutcome(engine, model)) {
+            ++mismatches;
+            ADD_FAILURE() << "seed " << seed << " (LITERAL_SEED=" << seed << " LITERAL_CASES=1)\n"
+                          << describeTrspCase(c) << "engine: " << describeTrspOutcome(engine)
+                          << "\nmodel:  " << describeTrspOutcome(model);
+        }
+    }
+    std::cout << "[ literal  ] from seed " << base_seed << ": " << found << " paths, " << failed
+              << " failures, " << gave_up << " runaway searches skipped\n";
+}
+
+struct HandCheckedCase
+{
+    const char *name;
+    TrspCase request;
+    int32_t rc;
+    const char *message;  // for rc -1
+    std::vector<path_element> rows;
+};
+
+TrspCase vertexRequest(std::vector<edge> edges, std::vector<restriction> restrictions,
+                       int32_t start, int32_t end)
+{
+    TrspCase c;
+    c.edges = std::move(edges);
+    c.restrictions = std::move(restrictions);
+    c.start = start;
+    c.end = end;
+    return c;
+}
+
+TrspCase edgeRequest(std::vector<edge> edges, std::vector<restriction> restrictions,
+                     int32_t start_edge, double start_pos, int32_t end_edge, double end_pos)
+{
+    TrspCase c = vertexRequest(std::move(edges), std::move(restrictions), start_edge, end_edge);
+    c.edgeMode = true;
+    c.startPos = start_pos;
+    c.endPos = end_pos;
+    return c;
+}
+
+constexpr int32_t kMaxId = std::numeric_limits<int32_t>::max();
+
+// Every expected row below was worked out by hand from the search rules;
+// the costs are exact in binary, so they are compared bit for bit.
+const std::vector<edge> kChain = {{1, 10, 11, 1, -1}, {2, 11, 12, 1, -1}, {3, 12, 13, 1, -1}};
+const std::vector<restriction> kThreeAfterTwoAfterOne = {{3, 100, {2, 1, -1, -1, -1}}};
+const std::vector<edge> kQuarter = {{5, 1, 2, 8, 4}, {6, 2, 3, 1, -1}, {4, 1, 0, 1, -1}};
+
+const std::vector<HandCheckedCase> kHandChecked = {
+    {"chain rule prices the step onto edge 3",
+     vertexRequest(kChain, kThreeAfterTwoAfterOne, 10, 13), 0, nullptr,
+     {{10, 1, 1}, {11, 2, 1}, {12, 3, 101}, {13, -1, 0}}},
+    {"chain rule needs edge 2 entered from edge 1",
+     vertexRequest(kChain, kThreeAfterTwoAfterOne, 11, 13), 0, nullptr,
+     {{11, 2, 1}, {12, 3, 1}, {13, -1, 0}}},
+    {"start and end strictly inside two edges",
+     edgeRequest({{7, 1, 2, 10, -1}, {9, 2, 3, 4, -1}}, {}, 7, 0.3, 9, 0.5), 0, nullptr,
+     {{-1, 7, 7}, {2, 9, 2}}},
+    {"quarter position, forward share 8 * 0.75",
+     edgeRequest(kQuarter, {}, 5, 0.25, 6, 1), 0, nullptr, {{-1, 5, 6}, {2, 6, 1}, {3, -1, 0}}},
+    {"quarter position, backward share 4 * 0.25",
+     edgeRequest(kQuarter, {}, 5, 0.25, 4, 1), 0, nullptr, {{-1, 5, 1}, {1, 4, 1}, {0, -1, 0}}},
+    {"equal routes: the last edge with the lower index wins, not the lower id",
+     vertexRequest({{1, 1, 2, 1, -1}, {2, 1, 3, 1, -1}, {4, 3, 4, 1, -1}, {3, 2, 4, 1, -1}}, {},
+                   1, 4),
+     0, nullptr, {{1, 2, 1}, {3, 4, 1}, {4, -1, 0}}},
+    {"same edge, nothing else reaches the end: direct route above 1000",
+     edgeRequest({{1, 1, 2, 5000, -1}}, {}, 1, 0.25, 1, 0.75), 0, nullptr, {{-1, 1, 2500}}},
+    {"start edge id that no edge has",
+     edgeRequest({{1, 1, 2, 1, 1}}, {}, 8, 0.5, 1, 0.5), -1, "Source Not Found", {}},
+    {"end edge id that no edge has",
+     edgeRequest({{1, 1, 2, 1, 1}}, {}, 1, 0.5, 8, 0.5), -1, "Destination Not Found", {}},
+    {"neither edge id known: the start is reported",
+     edgeRequest({{1, 1, 2, 1, 1}}, {}, 8, 0.5, 9, 0.5), -1, "Source Not Found", {}},
+    {"a loop is left onto an edge stored after it",
+     vertexRequest({{1, 0, 1, 1, -1}, {2, 1, 1, 1, -1}, {3, 1, 2, 1, -1}},
+                   {{3, 100, {1, -1, -1, -1, -1}}}, 0, 2),
+     0, nullptr, {{0, 1, 1}, {1, 2, 1}, {1, 3, 1}, {2, -1, 0}}},
+    {"a rule naming an unused id never matches a virtual start edge",
+     edgeRequest({{1, 1, 2, 10, -1}, {2, 2, 3, 10, -1}},
+                 {{2, 1000, {3, -1, -1, -1, -1}}, {2, 7, {1, -1, -1, -1, -1}}}, 1, 0.5, 2, 1),
+     0, nullptr, {{-1, 1, 5}, {2, 2, 17}, {3, -1, 0}}},
+    {"largest edge id keeps both virtual start edges",
+     edgeRequest({{kMaxId, 1, 2, 10, 4}, {5, 1, 3, 2, -1}}, {}, kMaxId, 0.5, 5, 1), 0, nullptr,
+     {{-1, kMaxId, 2}, {1, 5, 2}, {3, -1, 0}}},
+    {"negative rule cost leaves the predecessors in a cycle",
+     vertexRequest({{1, 0, 1, 1, -1}, {2, 1, 2, 1, -1}, {3, 2, 1, 1, -1}, {4, 2, 3, 100, -1}},
+                   {{2, -10, {3, 2, 1, -1, -1}}}, 0, 3),
+     -1, "Path contains a negative cost cycle", {}},
+};
+
+void expectHandCheckedAnswer(const HandCheckedCase &hc, const TrspOutcome &got)
+{
+    EXPECT_EQ(got.rc, hc.rc);
+    EXPECT_TRUE(got.untouchedKept);
+    if (hc.rc != 0) {
+        EXPECT_EQ(got.message, hc.message);
+    }
+    ASSERT_EQ(got.rows.size(), hc.rows.size()) << describeTrspOutcome(got);
+    for (size_t i = 0; i < hc.rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(got.rows[i].vertex_id, hc.rows[i].vertex_id);
+        EXPECT_EQ(got.rows[i].edge_id, hc.rows[i].edge_id);
+        EXPECT_EQ(0, std::memcmp(&got.rows[i].cost, &hc.rows[i].cost, sizeof(double)))
+            << got.rows[i].cost << " vs " << hc.rows[i].cost;
+    }
+}
+
+TEST(LiteralEquivalence, HandCheckedRequestsOnModelAndEngine)
+{
+    for (const HandCheckedCase &hc : kHandChecked) {
+        SCOPED_TRACE(hc.name);
+        {
+            SCOPED_TRACE("model");
+            expectHandCheckedAnswer(hc, runTrspCase(hc.request, kModel));
+        }
+        {
+            SCOPED_TRACE("engine");
+            expectHandCheckedAnswer(hc, runEngineWithInterrupt(hc.request));
+        }
+    }
+}
+
+}  // namespace
