@@ -20,6 +20,7 @@
 #define TRSP_GRAPH_DEFINITION_H
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,14 +58,19 @@ struct Successor
 {
     double stepCost; /* the traversal's cost; closed when not >= 0 */
     int32_t state;
-    uint32_t reached; /* node the traversal reaches, with the edge flags below */
+    /* Where the successor run of the node this traversal reaches starts,
+     * with the edge flags below. */
+    uint32_t reached;
 };
 
-/* Flags on a reached node: the edge is a loop (it has a successor list of
- * its own) or some rule prices entering it. */
-constexpr uint32_t kReachedNodeMask = (1u << 30) - 1;
+/* Flags on `reached`: the edge is a loop (it has a successor list of its
+ * own) or some rule prices entering it. */
+constexpr uint32_t kReachedRunMask = (1u << 30) - 1;
 constexpr uint32_t kLoopEdgeFlag = 1u << 30;
 constexpr uint32_t kRuledEdgeFlag = 1u << 31;
+/* Each successor run ends with an entry of this state (and a closed cost),
+ * so the search needs no run lengths. */
+constexpr int32_t kRunEndState = INT32_MAX;
 
 /* The running search's record of one state: the lowest cost found so far
  * for a route ending with this traversal, and the state before it (-1 at a
@@ -142,7 +148,8 @@ private:
     bool nodePresent(int32_t node) const;
     int32_t nodeIdOf(int32_t node) const;
     int32_t findNode(int32_t nodeId) const;
-    const Successor *loopListBegin(int32_t edgeIndex, const Successor **end) const;
+    const Successor *loopListBegin(int32_t edgeIndex) const;
+    int32_t runEnd(int32_t node) const { return nodeFirstOut[static_cast<size_t>(node) + 1] - 1; }
     Successor successorOf(int32_t state) const;
     std::vector<int32_t> virtualNodeEdges(int32_t node) const;
     void refreshSuccessorRules();
@@ -175,7 +182,8 @@ private:
     bool isGraphConstructed = false;
 
     /* nodeIdToEdges as CSR: the traversals that enter each edge from the
-     * node, in list order. */
+     * node, in list order; node n's run is nodeSuccessors[nodeFirstOut[n] ..
+     * nodeFirstOut[n + 1] - 1), followed by its end marker. */
     std::vector<int32_t> nodeFirstOut;
     std::vector<Successor> nodeSuccessors;
     size_t adjacencyEdgeCount = SIZE_MAX;

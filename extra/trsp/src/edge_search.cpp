@@ -84,7 +84,7 @@ int32_t GraphDefinition::run(Queue &open, int32_t startNode, int32_t endNode, pa
                              int32_t *pathCount, const char **errMsg)
 {
     /* Seeds: every traversal that leaves the start node, at its own cost. */
-    for (int32_t k = nodeFirstOut[startNode]; k < nodeFirstOut[startNode + 1]; ++k)
+    for (int32_t k = nodeFirstOut[static_cast<size_t>(startNode)]; k < runEnd(startNode); ++k)
     {
         const Successor &seed = nodeSuccessors[static_cast<size_t>(k)];
         if (seed.stepCost >= 0)
@@ -94,6 +94,8 @@ int32_t GraphDefinition::run(Queue &open, int32_t startNode, int32_t endNode, pa
         }
     }
 
+    /* Run starts are unique per node, so they identify the end node. */
+    const uint32_t endRun = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(endNode)]);
     unsigned untilPoll = trsp_engine::kPollStride;
     while (!open.empty())
     {
@@ -108,13 +110,13 @@ int32_t GraphDefinition::run(Queue &open, int32_t startNode, int32_t endNode, pa
             /* The next entry's records are likely needed next: start
              * loading them while this one is expanded. */
             __builtin_prefetch(&stateRecords[static_cast<size_t>(next->state)]);
-            __builtin_prefetch(&nodeFirstOut[next->reached & kReachedNodeMask]);
+            __builtin_prefetch(&nodeSuccessors[next->reached & kReachedRunMask]);
         }
         const int32_t state = top.state;
         if (top.cost > stateRecords[static_cast<size_t>(state)].cost &&
             !(hasLongRules && longRuleHead[static_cast<size_t>(state >> 1)]))
             continue;
-        if (static_cast<int32_t>(top.reached & kReachedNodeMask) == endNode)
+        if ((top.reached & kReachedRunMask) == endRun)
         {
             int32_t result = assembleResult(state, endNode, path, pathCount, errMsg);
             releaseSearchState();
@@ -138,26 +140,20 @@ void GraphDefinition::explore(Queue &open, uint32_t reached, int32_t state)
 {
     const int32_t current = state >> 1;
     const double currentCost = stateRecords[static_cast<size_t>(state)].cost;
-    const Successor *candidate;
-    const Successor *end;
-    if (reached & kLoopEdgeFlag)
+    const Successor *candidate = (reached & kLoopEdgeFlag) ? loopListBegin(current)
+                                                           : nodeSuccessors.data() + (reached & kReachedRunMask);
+    for (;; ++candidate)
     {
-        candidate = loopListBegin(current, &end);
-    }
-    else
-    {
-        const size_t node = reached & kReachedNodeMask;
-        candidate = nodeSuccessors.data() + nodeFirstOut[node];
-        end = nodeSuccessors.data() + nodeFirstOut[node + 1];
-    }
-    for (; candidate != end; ++candidate)
-    {
+        const double step = candidate->stepCost;
+        if (!(step >= 0))
+        {
+            if (candidate->state == kRunEndState)
+                break;
+            continue;
+        }
         const int32_t next = candidate->state;
         if ((next >> 1) == current)
             continue; /* no U-turn onto the edge just travelled */
-        const double step = candidate->stepCost;
-        if (!(step >= 0))
-            continue;
         const double extra = (candidate->reached & kRuledEdgeFlag)
                                  ? restrictionCost(edgeVector[static_cast<size_t>(next >> 1)].ruleBlock, state)
                                  : 0.0;

@@ -146,7 +146,7 @@ void GraphDefinition::renumberNodes()
         e.endNode = nodeNumbering.find(e.endNode);
     }
     realNodeCount = nodeNumbering.size();
-    if (static_cast<uint32_t>(realNodeCount) > kReachedNodeMask - 2)
+    if (static_cast<uint32_t>(realNodeCount) > kReachedRunMask)
         throw std::bad_alloc();
 }
 
@@ -167,6 +167,10 @@ void GraphDefinition::finalizeAdjacency()
     if (adjacencyEdgeCount == edgeVector.size())
         return;
     const size_t nodeCount = static_cast<size_t>(realNodeCount) + virtualNodeCount;
+    if (2 * edgeVector.size() + nodeCount > kReachedRunMask)
+        throw std::bad_alloc();
+
+    /* Run starts: each node's entries plus its end marker. */
     nodeFirstOut.assign(nodeCount + 1, 0);
     for (const GraphEdgeInfo &e : edgeVector)
     {
@@ -174,26 +178,23 @@ void GraphDefinition::finalizeAdjacency()
         ++nodeFirstOut[static_cast<size_t>(e.endNode) + 1];
     }
     for (size_t n = 0; n < nodeCount; ++n)
-        nodeFirstOut[n + 1] += nodeFirstOut[n];
+        nodeFirstOut[n + 1] += nodeFirstOut[n] + 1;
 
-    /* Fill in edge order, using nodeFirstOut[n] as n's cursor, then shift
-     * the cursors (each now at its run's end) back to the run starts. */
-    nodeSuccessors.resize(2 * edgeVector.size());
+    const Successor runEndMarker{-1.0, kRunEndState, 0};
+    nodeSuccessors.assign(2 * edgeVector.size() + nodeCount, runEndMarker);
+    std::vector<int32_t> cursor(nodeFirstOut.begin(), nodeFirstOut.end() - 1);
     for (size_t i = 0; i < edgeVector.size(); ++i)
     {
         const GraphEdgeInfo &e = edgeVector[i];
         const int32_t forward = static_cast<int32_t>(2 * i + 1);
         const uint32_t flags = (e.startNode == e.endNode ? kLoopEdgeFlag : 0) | (e.ruleBlock >= 0 ? kRuledEdgeFlag : 0);
-        const uint32_t toEnd = static_cast<uint32_t>(e.endNode) | flags;
-        const uint32_t toStart = static_cast<uint32_t>(e.startNode) | flags;
-        nodeSuccessors[static_cast<size_t>(nodeFirstOut[e.startNode]++)] = Successor{e.cost, forward, toEnd};
-        nodeSuccessors[static_cast<size_t>(nodeFirstOut[e.endNode]++)] =
+        const uint32_t toEnd = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(e.endNode)]) | flags;
+        const uint32_t toStart = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(e.startNode)]) | flags;
+        nodeSuccessors[static_cast<size_t>(cursor[static_cast<size_t>(e.startNode)]++)] = Successor{e.cost, forward, toEnd};
+        nodeSuccessors[static_cast<size_t>(cursor[static_cast<size_t>(e.endNode)]++)] =
             e.startNode == e.endNode ? Successor{e.cost, forward, toEnd}
                                      : Successor{e.reverseCost, forward - 1, toStart};
     }
-    for (size_t n = nodeCount; n > 0; --n)
-        nodeFirstOut[n] = nodeFirstOut[n - 1];
-    nodeFirstOut[0] = 0;
 
     buildLoopLists();
     adjacencyEdgeCount = edgeVector.size();
@@ -202,36 +203,36 @@ void GraphDefinition::finalizeAdjacency()
 void GraphDefinition::buildLoopLists()
 {
     loopEdges.clear();
-    loopFirst.assign(1, 0);
+    loopFirst.clear();
     loopSuccessors.clear();
+    const Successor runEndMarker{-1.0, kRunEndState, 0};
     for (size_t i = 0; i < edgeVector.size(); ++i)
     {
         const GraphEdgeInfo &loop = edgeVector[i];
         if (loop.startNode != loop.endNode)
             continue;
-        const Successor *run = nodeSuccessors.data() + nodeFirstOut[loop.startNode];
-        const Successor *runEnd = nodeSuccessors.data() + nodeFirstOut[loop.startNode + 1];
+        loopEdges.push_back(static_cast<int32_t>(i));
+        loopFirst.push_back(static_cast<int32_t>(loopSuccessors.size()));
         bool after = false;
-        for (const Successor *p = run; p != runEnd; ++p)
+        for (int32_t k = nodeFirstOut[static_cast<size_t>(loop.startNode)]; k < runEnd(loop.startNode); ++k)
         {
-            if ((p->state >> 1) == static_cast<int32_t>(i))
+            const Successor &s = nodeSuccessors[static_cast<size_t>(k)];
+            if ((s.state >> 1) == static_cast<int32_t>(i))
             {
                 after = true;
                 continue;
             }
-            loopSuccessors.push_back(*p);
+            loopSuccessors.push_back(s);
             if (after)
-                loopSuccessors.push_back(*p);
+                loopSuccessors.push_back(s);
         }
-        loopEdges.push_back(static_cast<int32_t>(i));
-        loopFirst.push_back(static_cast<int32_t>(loopSuccessors.size()));
+        loopSuccessors.push_back(runEndMarker);
     }
 }
 
-const Successor *GraphDefinition::loopListBegin(int32_t edgeIndex, const Successor **end) const
+const Successor *GraphDefinition::loopListBegin(int32_t edgeIndex) const
 {
     size_t k = static_cast<size_t>(std::lower_bound(loopEdges.begin(), loopEdges.end(), edgeIndex) - loopEdges.begin());
-    *end = loopSuccessors.data() + loopFirst[k + 1];
     return loopSuccessors.data() + loopFirst[k];
 }
 
@@ -242,6 +243,8 @@ void GraphDefinition::refreshSuccessorRules()
     if (adjacencyEdgeCount != edgeVector.size())
         return;
     auto refresh = [this](Successor &s) {
+        if (s.state == kRunEndState)
+            return;
         const bool ruled = edgeVector[static_cast<size_t>(s.state >> 1)].ruleBlock >= 0;
         s.reached = (s.reached & ~kRuledEdgeFlag) | (ruled ? kRuledEdgeFlag : 0);
     };
@@ -276,7 +279,7 @@ bool GraphDefinition::nodePresent(int32_t node) const
         return false;
     if (node >= realNodeCount && virtualNodeLookedUp[node - realNodeCount])
         return true;
-    return nodeFirstOut[static_cast<size_t>(node) + 1] > nodeFirstOut[static_cast<size_t>(node)];
+    return runEnd(node) > nodeFirstOut[static_cast<size_t>(node)];
 }
 
 int32_t GraphDefinition::nodeIdOf(int32_t node) const
@@ -296,7 +299,7 @@ std::vector<int32_t> GraphDefinition::edgesAtNode(int32_t nodeId)
     int32_t node = findNode(nodeId);
     if (node < 0)
         return list;
-    for (int32_t k = nodeFirstOut[node]; k < nodeFirstOut[node + 1]; ++k)
+    for (int32_t k = nodeFirstOut[node]; k < runEnd(node); ++k)
         list.push_back(nodeSuccessors[static_cast<size_t>(k)].state >> 1);
     return list;
 }
@@ -310,13 +313,12 @@ std::vector<int32_t> GraphDefinition::connectedEdges(int32_t edgeIndex, bool atE
         return list;
     if (x.startNode == x.endNode)
     {
-        const Successor *end;
-        for (const Successor *p = loopListBegin(edgeIndex, &end); p != end; ++p)
+        for (const Successor *p = loopListBegin(edgeIndex); p->state != kRunEndState; ++p)
             list.push_back(p->state >> 1);
         return list;
     }
     int32_t node = atEndNode ? x.endNode : x.startNode;
-    for (int32_t k = nodeFirstOut[node]; k < nodeFirstOut[node + 1]; ++k)
+    for (int32_t k = nodeFirstOut[node]; k < runEnd(node); ++k)
         if ((nodeSuccessors[static_cast<size_t>(k)].state >> 1) != edgeIndex)
             list.push_back(nodeSuccessors[static_cast<size_t>(k)].state >> 1);
     return list;

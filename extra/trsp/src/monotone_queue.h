@@ -57,7 +57,8 @@ public:
         if (buckets[0].empty())
             refill();
         std::vector<QueueEntry> &equal = buckets[0];
-        std::pop_heap(equal.begin(), equal.end(), laterState);
+        if (equal.size() > 1)
+            std::pop_heap(equal.begin(), equal.end(), LaterState());
         QueueEntry top = equal.back();
         equal.pop_back();
         --count;
@@ -73,7 +74,10 @@ private:
         std::memcpy(&bits, &cost, sizeof bits);
         return bits;
     }
-    static bool laterState(const QueueEntry &a, const QueueEntry &b) { return a.state > b.state; }
+    struct LaterState
+    {
+        bool operator()(const QueueEntry &a, const QueueEntry &b) const { return a.state > b.state; }
+    };
 
     void place(const QueueEntry &entry)
     {
@@ -81,7 +85,8 @@ private:
         if (differing == 0)
         {
             buckets[0].push_back(entry);
-            std::push_heap(buckets[0].begin(), buckets[0].end(), laterState);
+            if (buckets[0].size() > 1)
+                std::push_heap(buckets[0].begin(), buckets[0].end(), LaterState());
             return;
         }
         const int bucket = 64 - __builtin_clzll(differing);
