@@ -20,9 +20,10 @@ namespace {
 const TrspEntryPoints kEngine{&::trsp_node_wrapper, &::trsp_edge_wrapper};
 const TrspEntryPoints kModel{&literal::trsp_node_wrapper, &literal::trsp_edge_wrapper};
 
-// The engine polls once every 4096 queue pops: 200 polls lets it run far
-// beyond the model's own pop bound before it is stopped.
-constexpr int kPollsBeforeInterrupt = 200;
+// The engine polls once every 4096 queue pops: 40 polls (about 160000 pops)
+// lets it run well beyond the model's own bound of 100000 pops, so only a
+// search that the model gave up on can be interrupted.
+constexpr int kPollsBeforeInterrupt = 40;
 int polls_seen = 0;
 
 bool interruptAfterManyPolls()
@@ -50,7 +51,7 @@ TEST(LiteralEquivalence, RandomRequestsGiveTheModelsRows)
     // LITERAL_SEED and LITERAL_CASES widen the search by hand; the defaults
     // keep every run identical.
     const uint64_t base_seed = envOr("LITERAL_SEED", 20240611);
-    const uint64_t case_count = envOr("LITERAL_CASES", 3000);
+    const uint64_t case_count = envOr("LITERAL_CASES", 5000);
     int mismatches = 0;
     uint64_t found = 0, failed = 0, gave_up = 0;
     for (uint64_t i = 0; i < case_count && mismatches < 10; ++i) {

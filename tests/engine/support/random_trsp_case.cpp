@@ -158,6 +158,18 @@ double makeRestrictionCost(Rng &rng, bool allow_negative)
     return rng.pick(std::vector<double>{-0.5, -1.0, -0.25, -2.0});
 }
 
+// An id that no input edge has; often one just above the largest, which is
+// where a naive numbering of virtual edges would put them.
+int32_t makeUnknownEdgeId(Rng &rng, const std::vector<edge> &edges)
+{
+    int32_t largest = 0;
+    for (const edge &e : edges)
+        largest = std::max(largest, e.id);
+    if (largest <= kInt32Max - 4 && rng.chance(50))
+        return largest + 1 + rng.below(4);
+    return 900000 + rng.below(3);
+}
+
 std::vector<restriction> makeRestrictions(Rng &rng, const std::vector<edge> &edges)
 {
     std::vector<restriction> restrictions;
@@ -165,12 +177,12 @@ std::vector<restriction> makeRestrictions(Rng &rng, const std::vector<edge> &edg
         return restrictions;
     // Negative amounts can keep a search alive forever; keep them to a few
     // cases so that runaway searches stay rare.
-    const bool allow_negative = rng.chance(15);
+    const bool allow_negative = rng.chance(30);
     const int32_t count = 1 + rng.below(6);
     for (int32_t r = 0; r < count; ++r) {
         restriction res;
         const edge *target = &edges[rng.below(static_cast<int32_t>(edges.size()))];
-        res.target_id = rng.chance(10) ? 900000 + rng.below(3) : target->id;
+        res.target_id = rng.chance(10) ? makeUnknownEdgeId(rng, edges) : target->id;
         res.to_cost = makeRestrictionCost(rng, allow_negative);
         const int32_t via_count = rng.below(6);
         const edge *walk = target;
@@ -186,7 +198,7 @@ std::vector<restriction> makeRestrictions(Rng &rng, const std::vector<edge> &edg
             } else if (roll < 90) {
                 res.via[slot] = rng.pick(edges).id;
             } else {
-                res.via[slot] = 900000 + rng.below(3);
+                res.via[slot] = makeUnknownEdgeId(rng, edges);
             }
         }
         if (rng.chance(8)) {
@@ -215,7 +227,7 @@ void addRestrictionsAlongRoute(Rng &rng, TrspCase &c)
     }
     if (route.rc != 0 || ids.size() < 2)
         return;
-    const bool allow_negative = rng.chance(25);
+    const bool allow_negative = rng.chance(40);
     const int32_t count = 1 + rng.below(3);
     for (int32_t r = 0; r < count; ++r) {
         restriction res;
