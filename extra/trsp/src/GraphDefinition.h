@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "flat_array.h"
 #include "id_mapper.h"
 #include "monotone_queue.h"
 #include "search_queue.h"
@@ -185,7 +186,7 @@ private:
      * node, in list order; node n's run is nodeSuccessors[nodeFirstOut[n] ..
      * nodeFirstOut[n + 1] - 1), followed by its end marker. */
     std::vector<int32_t> nodeFirstOut;
-    std::vector<Successor> nodeSuccessors;
+    FlatArray<Successor> nodeSuccessors;
     size_t adjacencyEdgeCount = SIZE_MAX;
     /* A loop's own successor list (it does not follow from its node's run). */
     std::vector<int32_t> loopEdges;
@@ -215,7 +216,7 @@ private:
     bool isTurnRestrictOn = false;
 
     /* The running search, indexed by state. */
-    std::unique_ptr<StateRecord[]> stateRecords;
+    FlatArray<StateRecord> stateRecords;
     size_t stateCount = 0;
     SearchQueue queue;
     MonotoneQueue monotoneQueue;

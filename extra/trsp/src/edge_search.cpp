@@ -43,7 +43,7 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
 
 void GraphDefinition::releaseSearchState()
 {
-    stateRecords.reset();
+    stateRecords.release();
     stateCount = 0;
     queue.release();
     monotoneQueue.release();
@@ -66,7 +66,7 @@ int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element
     }
 
     stateCount = 2 * edgeVector.size();
-    stateRecords.reset(new StateRecord[stateCount]);
+    stateRecords.reset(stateCount);
     for (size_t k = 0; k < stateCount; ++k)
         stateRecords[k].cost = kUnreachedCost;
     if (hasNegativeRuleCost)

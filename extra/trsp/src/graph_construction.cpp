@@ -181,7 +181,9 @@ void GraphDefinition::finalizeAdjacency()
         nodeFirstOut[n + 1] += nodeFirstOut[n] + 1;
 
     const Successor runEndMarker{-1.0, kRunEndState, 0};
-    nodeSuccessors.assign(2 * edgeVector.size() + nodeCount, runEndMarker);
+    nodeSuccessors.reset(2 * edgeVector.size() + nodeCount);
+    for (size_t n = 1; n <= nodeCount; ++n)
+        nodeSuccessors[static_cast<size_t>(nodeFirstOut[n]) - 1] = runEndMarker;
     std::vector<int32_t> cursor(nodeFirstOut.begin(), nodeFirstOut.end() - 1);
     for (size_t i = 0; i < edgeVector.size(); ++i)
     {
