@@ -205,12 +205,12 @@ compute_trsp(char *sql, int dovertex,
          * here.  Other interrupts (a barrier, a memory-context dump) are
          * serviced and return: the request then runs again rather than fail
          * for a reason that has nothing to do with it.  An interrupt that is
-         * held off stays pending and would stop every rerun, so it ends the
+         * held off would stay pending and stop every rerun, so it ends the
          * request with the engine's message.
          */
-        CHECK_FOR_INTERRUPTS();
-        if (InterruptPending)
+        if (!INTERRUPTS_CAN_BE_PROCESSED())
             break;
+        CHECK_FOR_INTERRUPTS();
     }
     if (ret < 0)
         ereport(ERROR,
