@@ -5,11 +5,18 @@
 // both must answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <limits>
+#include <map>
+#include <queue>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "literal_model.h"
@@ -79,6 +86,76 @@ TEST(LiteralEquivalence, RandomRequestsGiveTheModelsRows)
     }
     std::cout << "[ literal  ] from seed " << base_seed << ": " << found << " paths, " << failed
               << " failures, " << gave_up << " runaway searches skipped\n";
+}
+
+// Without rules an edge-based search costs what a plain search over nodes
+// costs, so a node-based Dijkstra certifies the model's totals and that it
+// finds a path exactly when one exists.
+double nodeDistance(const std::vector<edge> &edges, int32_t start, int32_t end)
+{
+    std::map<int32_t, std::vector<std::pair<int32_t, double>>> out;
+    std::set<int32_t> seen_ids;
+    for (const edge &e : edges) {
+        if (!seen_ids.insert(e.id).second)
+            continue;
+        if (e.cost >= 0)
+            out[e.source].push_back({e.target, e.cost});
+        if (e.reverse_cost >= 0)
+            out[e.target].push_back({e.source, e.reverse_cost});
+    }
+    std::map<int32_t, double> distance{{start, 0.0}};
+    std::priority_queue<std::pair<double, int32_t>, std::vector<std::pair<double, int32_t>>,
+                        std::greater<>>
+        open;
+    open.push({0.0, start});
+    while (!open.empty()) {
+        const auto [d, node] = open.top();
+        open.pop();
+        if (d > distance[node])
+            continue;
+        for (const auto &[next, cost] : out[node]) {
+            auto known = distance.find(next);
+            if (known == distance.end() || d + cost < known->second) {
+                distance[next] = d + cost;
+                open.push({d + cost, next});
+            }
+        }
+    }
+    auto found = distance.find(end);
+    return found == distance.end() ? std::numeric_limits<double>::infinity() : found->second;
+}
+
+bool hasOnlySmallCosts(const std::vector<edge> &edges)
+{
+    for (const edge &e : edges) {
+        for (double cost : {e.cost, e.reverse_cost}) {
+            if (std::isinf(cost) || std::fabs(cost) > 1e6)
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST(LiteralEquivalence, ModelWithoutRulesCostsWhatANodeSearchCosts)
+{
+    for (uint64_t seed = 1; seed <= 10000; ++seed) {
+        TrspCase c = makeRandomTrspCase(seed);
+        if (c.edgeMode || c.start == c.end || !hasOnlySmallCosts(c.edges))
+            continue;
+        c.restrictions.clear();
+        const TrspOutcome model = runTrspCase(c, kModel);
+        if (model.rc != 0 && model.message != "Path Not Found")
+            continue;  // start or end on no edge: nothing to compare
+        const double expected = nodeDistance(c.edges, c.start, c.end);
+        double total = 0.0;
+        for (const path_element &row : model.rows)
+            total += row.cost;
+        if (std::isinf(expected))
+            EXPECT_NE(model.rc, 0) << "seed " << seed << "\n" << describeTrspCase(c);
+        else
+            EXPECT_NEAR(total, expected, 1e-9 * std::max(1.0, expected))
+                << "seed " << seed << "\n" << describeTrspCase(c) << describeTrspOutcome(model);
+    }
 }
 
 struct HandCheckedCase

@@ -93,7 +93,8 @@ double makeCost(Rng &rng)
     if (roll < 72) return std::floor(rng.unit() * 1000.0) / 100.0;
     if (roll < 77) return std::numeric_limits<double>::quiet_NaN();
     if (roll < 87) return rng.chance(50) ? -1.0 : -rng.unit() * 5.0;
-    if (roll < 89) return std::numeric_limits<double>::infinity();
+    if (roll < 88) return std::numeric_limits<double>::infinity();
+    if (roll < 89) return rng.chance(50) ? 1e15 : 1e300;  // seeds beyond the unreached mark
     if (roll < 94) return rng.unit() * 3.0;
     return rng.below(21);
 }
@@ -154,7 +155,13 @@ double makeRestrictionCost(Rng &rng, bool allow_negative)
     if (roll < 15) return 0.0;
     if (roll < 55) return 1 + rng.below(5);
     if (roll < 70) return 1e15;
-    if (roll < 85 || !allow_negative) return std::floor(rng.unit() * 400.0) / 100.0;
+    if (roll < 83) return std::floor(rng.unit() * 400.0) / 100.0;
+    if (roll < 85) {
+        const double inf = std::numeric_limits<double>::infinity();
+        return rng.pick(std::vector<double>{std::numeric_limits<double>::quiet_NaN(), inf,
+                                            allow_negative ? -inf : inf});
+    }
+    if (!allow_negative) return std::floor(rng.unit() * 400.0) / 100.0;
     return rng.pick(std::vector<double>{-0.5, -1.0, -0.25, -2.0});
 }
 
