@@ -53,17 +53,15 @@ uint64_t envOr(const char *name, uint64_t fallback)
     return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : fallback;
 }
 
-TEST(LiteralEquivalence, RandomRequestsGiveTheModelsRows)
+// Runs `case_count` cases from `base_seed` on, stopping after ten
+// mismatches; each failure names the seed that rebuilds its case.
+void expectEngineMatchesModel(uint64_t base_seed, uint64_t case_count, const TrspCaseSize &size)
 {
-    // LITERAL_SEED and LITERAL_CASES widen the search by hand; the defaults
-    // keep every run identical.
-    const uint64_t base_seed = envOr("LITERAL_SEED", 20240611);
-    const uint64_t case_count = envOr("LITERAL_CASES", 5000);
     int mismatches = 0;
     uint64_t found = 0, failed = 0, gave_up = 0;
     for (uint64_t i = 0; i < case_count && mismatches < 10; ++i) {
         const uint64_t seed = base_seed + i;
-        const TrspCase c = makeRandomTrspCase(seed);
+        const TrspCase c = makeRandomTrspCase(seed, size);
         const TrspOutcome model = runTrspCase(c, kModel);
         const TrspOutcome engine = runEngineWithInterrupt(c);
 
@@ -84,8 +82,23 @@ TEST(LiteralEquivalence, RandomRequestsGiveTheModelsRows)
                           << "\nmodel:  " << describeTrspOutcome(model);
         }
     }
-    std::cout << "[ literal  ] from seed " << base_seed << ": " << found << " paths, " << failed
-              << " failures, " << gave_up << " runaway searches skipped\n";
+    std::cout << "[ literal  ] " << case_count << " cases from seed " << base_seed << ": " << found
+              << " paths, " << failed << " failures, " << gave_up
+              << " runaway searches skipped\n";
+}
+
+// LITERAL_SEED and LITERAL_CASES widen the search by hand; the defaults keep
+// every run identical.
+TEST(LiteralEquivalence, SmallRandomRequestsGiveTheModelsRows)
+{
+    expectEngineMatchesModel(envOr("LITERAL_SEED", 20240611), envOr("LITERAL_CASES", 5000),
+                             kSmallTrspCase);
+}
+
+TEST(LiteralEquivalence, MediumRandomRequestsGiveTheModelsRows)
+{
+    expectEngineMatchesModel(envOr("LITERAL_SEED", 20240611), envOr("LITERAL_MEDIUM_CASES", 150),
+                             kMediumTrspCase);
 }
 
 // Without rules an edge-based search costs what a plain search over nodes

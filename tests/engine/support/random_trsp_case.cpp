@@ -44,9 +44,9 @@ private:
 constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr int32_t kInt32Min = std::numeric_limits<int32_t>::min();
 
-std::vector<int32_t> makeNodeIds(Rng &rng)
+std::vector<int32_t> makeNodeIds(Rng &rng, const TrspCaseSize &size)
 {
-    const int32_t wanted = 1 + rng.below(12);
+    const int32_t wanted = size.minNodes + rng.below(size.maxNodes - size.minNodes + 1);
     std::set<int32_t> seen;
     std::vector<int32_t> ids;
     const int scheme = rng.below(4);
@@ -61,7 +61,9 @@ std::vector<int32_t> makeNodeIds(Rng &rng)
             if (rng.chance(30))
                 id = static_cast<int32_t>(rng.next());
             break;
-        default: id = rng.chance(50) ? rng.below(7) : 2000000000 + rng.below(7); break;
+        default:
+            id = rng.chance(50) ? rng.below(wanted + 2) : 2000000000 + rng.below(wanted + 2);
+            break;
         }
         if (seen.insert(id).second)
             ids.push_back(id);
@@ -77,7 +79,7 @@ int32_t makeEdgeId(Rng &rng, int scheme, int32_t index, int32_t edge_count)
     case 2:
         if (rng.chance(30))
             return rng.pick(std::vector<int32_t>{kInt32Max, kInt32Max - 1, kInt32Min, -1, -5, 0});
-        return rng.below(20) - 3;
+        return rng.below(edge_count + 20) - 3;
     default: return kInt32Max - index;
     }
 }
@@ -104,9 +106,10 @@ double makeReverseCost(Rng &rng)
     return rng.chance(30) ? -1.0 : makeCost(rng);
 }
 
-std::vector<edge> makeEdges(Rng &rng, const std::vector<int32_t> &nodes)
+std::vector<edge> makeEdges(Rng &rng, const std::vector<int32_t> &nodes,
+                            const TrspCaseSize &size)
 {
-    const int32_t count = rng.below(26);
+    const int32_t count = size.minEdges + rng.below(size.maxEdges - size.minEdges + 1);
     const int id_scheme = rng.below(4);
     // Mostly neighbours in node order: longer routes than a random graph.
     const bool chain_like = rng.chance(30);
@@ -177,7 +180,8 @@ int32_t makeUnknownEdgeId(Rng &rng, const std::vector<edge> &edges)
     return 900000 + rng.below(3);
 }
 
-std::vector<restriction> makeRestrictions(Rng &rng, const std::vector<edge> &edges)
+std::vector<restriction> makeRestrictions(Rng &rng, const std::vector<edge> &edges,
+                                          const TrspCaseSize &size)
 {
     std::vector<restriction> restrictions;
     if (edges.empty() || rng.chance(25))
@@ -185,7 +189,7 @@ std::vector<restriction> makeRestrictions(Rng &rng, const std::vector<edge> &edg
     // Negative amounts can keep a search alive forever; keep them to a few
     // cases so that runaway searches stay rare.
     const bool allow_negative = rng.chance(30);
-    const int32_t count = 1 + rng.below(6);
+    const int32_t count = 1 + rng.below(size.maxRestrictions);
     for (int32_t r = 0; r < count; ++r) {
         restriction res;
         const edge *target = &edges[rng.below(static_cast<int32_t>(edges.size()))];
@@ -310,13 +314,13 @@ std::string formatInt(int32_t v)
 
 }  // namespace
 
-TrspCase makeRandomTrspCase(uint64_t seed)
+TrspCase makeRandomTrspCase(uint64_t seed, const TrspCaseSize &size)
 {
     Rng rng(seed);
-    const std::vector<int32_t> nodes = makeNodeIds(rng);
+    const std::vector<int32_t> nodes = makeNodeIds(rng, size);
     TrspCase c;
-    c.edges = makeEdges(rng, nodes);
-    c.restrictions = makeRestrictions(rng, c.edges);
+    c.edges = makeEdges(rng, nodes, size);
+    c.restrictions = makeRestrictions(rng, c.edges, size);
     if (rng.chance(50))
         makeVertexRequest(rng, c.edges, nodes, c);
     else

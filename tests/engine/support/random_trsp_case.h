@@ -24,10 +24,22 @@ struct TrspCase
     double endPos = 0.0;
 };
 
-// Small graphs chosen to hit ties, loops, duplicate and huge ids, closed and
+struct TrspCaseSize
+{
+    int32_t minNodes, maxNodes;
+    int32_t minEdges, maxEdges;
+    int32_t maxRestrictions;  // besides those read off the route
+};
+
+// Small enough that every tie, loop and id clash is likely to matter.
+constexpr TrspCaseSize kSmallTrspCase{1, 12, 0, 25, 6};
+// Large enough that the search queue holds many entries of equal cost.
+constexpr TrspCaseSize kMediumTrspCase{20, 150, 50, 400, 40};
+
+// Graphs chosen to hit ties, loops, duplicate and huge ids, closed and
 // one-way edges, odd costs and restriction chains that really occur on paths.
-// The same seed always gives the same case.
-TrspCase makeRandomTrspCase(uint64_t seed);
+// The same seed and size always give the same case.
+TrspCase makeRandomTrspCase(uint64_t seed, const TrspCaseSize &size = kSmallTrspCase);
 
 // The case as C++ initialisers, doubles printed exactly.
 std::string describeTrspCase(const TrspCase &c);
