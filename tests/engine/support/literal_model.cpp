@@ -1,6 +1,6 @@
-// Reference search engine: every operation is written out step by step in
-// the order the engine's documentation gives it, with the plainest
-// containers, so that a reader can check it line by line.  Ids are kept as
+// Reference search engine: every operation is written out step by step, in
+// the order the engine must perform it, with the plainest containers, so
+// that a reader can check it line by line.  Ids are kept as
 // 64-bit values inside the model so that virtual nodes and edges can be
 // numbered above every 32-bit input id and never collide with one.
 #include "literal_model.h"
