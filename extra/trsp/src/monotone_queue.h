@@ -43,8 +43,20 @@ public:
     }
     bool empty() const { return count == 0; }
 
-    /* The entry that pop() would give, when that is already known. */
-    const QueueEntry *peek() const { return buckets[0].empty() ? nullptr : &buckets[0].front(); }
+    /* An entry of the lowest cost present, which pop() gives next unless an
+     * equal-cost entry of a lower state comes first; for prefetching. */
+    const QueueEntry *peek() const
+    {
+        if (!buckets[0].empty())
+            return &buckets[0].front();
+        if (nonEmpty == 0)
+            return nullptr;
+        const std::vector<QueueEntry> &lowest = buckets[__builtin_ctzll(nonEmpty) + 1];
+        const QueueEntry *best = &lowest.front();
+        for (const QueueEntry &entry : lowest)
+            best = entry.cost < best->cost ? &entry : best;
+        return best;
+    }
 
     void push(double cost, int32_t state, uint32_t reached)
     {
