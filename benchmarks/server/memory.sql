@@ -1,0 +1,33 @@
+-- Prints the Markdown table of the fresh backends' peak memory (medians of
+-- the probes); run with psql -At.
+
+CREATE FUNCTION pg_temp.mib(bytes float8) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT round((bytes / 1048576)::numeric, 1)::text
+$$;
+
+CREATE TEMP VIEW peak AS
+SELECT side, probe, percentile_disc(0.5) WITHIN GROUP (ORDER BY bytes) AS bytes
+FROM bench_memory
+GROUP BY side, probe;
+
+\echo '| edges | fresh backend (MiB) | after read floor (MiB) | after vertex call (MiB) | call - floor (MiB) | call - floor (B/edge) |'
+\echo '|------:|-------:|-------:|-------:|-------:|-------:|'
+SELECT format('| %s | %s | %s | %s | %s | %s |',
+              to_char(n.edges, 'FM9,999,999'), pg_temp.mib(fresh.bytes),
+              pg_temp.mib(floor.bytes), pg_temp.mib(call.bytes),
+              pg_temp.mib(call.bytes - floor.bytes),
+              round(((call.bytes - floor.bytes)::float8 / n.edges)::numeric, 1))
+FROM bench_network n
+JOIN peak floor ON floor.side = n.side AND floor.probe = 'read_floor'
+JOIN peak call ON call.side = n.side AND call.probe = 'call'
+CROSS JOIN (SELECT bytes FROM peak WHERE probe = 'fresh') fresh
+ORDER BY n.edges;
+
+\echo ''
+SELECT format('A fresh backend that only loads the module (LOAD) peaks at %s MiB, %s MiB above'
+              ' one that loads nothing: a fixed part of every call''s figure, which weighs'
+              ' most on the smallest grid.',
+              pg_temp.mib(library.bytes), pg_temp.mib(library.bytes - fresh.bytes))
+FROM (SELECT bytes FROM peak WHERE probe = 'library') library,
+     (SELECT bytes FROM peak WHERE probe = 'fresh') fresh;

@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# The server benchmark proper; scripts/bench builds and installs what it
+# needs and then runs this.  On a throwaway cluster it loads seeded grid
+# networks, times the path functions and the two read floors in
+# interleaved rounds on one connection, probes the peak memory of fresh
+# backends, profiles the largest vertex call with perf, and writes
+# RESULTS.md next to this file (and prints it).  Settings: see scripts/bench.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+. "$root/scripts/lib/cluster.sh"
+
+read -r -a sides <<<"${BENCH_SIDES:-71 224 707}"
+seed="${BENCH_SEED:-1}"
+reps="${BENCH_REPS:-9}"
+warmup="${BENCH_WARMUP:-1}"
+pairs="${BENCH_PAIRS:-3}"
+memory_probes="${BENCH_MEMORY_PROBES:-3}"
+perf_calls="${BENCH_PERF_CALLS:-5}"
+build="${BENCH_BUILD_DIR:-$root/build/bench-server}"
+results="${BENCH_RESULTS:-$here/RESULTS.md}"
+started="${BENCH_STARTED:-$(date +%s)}"
+settings="BENCH_SIDES=\"${sides[*]}\" BENCH_SEED=$seed BENCH_REPS=$reps BENCH_WARMUP=$warmup BENCH_PAIRS=$pairs BENCH_MEMORY_PROBES=$memory_probes BENCH_PERF_CALLS=$perf_calls"
+# Everything the benchmark keeps that is not in the database.
+out=""
+
+query() {
+    cluster_psql -At "$@"
+}
+
+start_cluster() {
+    # Big enough shared buffers that every network stays cached (a large
+    # sequential scan would otherwise go through a small ring of buffers);
+    # no parallel workers, so count(*) is a plain one-process scan; no JIT,
+    # so no statement pays for compiling.
+    cluster_start -c shared_buffers=1GB -c max_parallel_workers_per_gather=0 -c jit=off
+    out="$CLUSTER_DIR/bench"
+    mkdir -p "$out"
+    # The read floor is loaded by absolute path from the cluster's own
+    # directory, so that it never reaches the server's library directory.
+    cp "$build/bench_read_floor.so" "$CLUSTER_DIR/bench_read_floor.so"
+    chmod 755 "$CLUSTER_DIR/bench_read_floor.so"
+    cluster_psql -c "CREATE EXTENSION velmora_trsp" -f "$here/driver.sql" \
+        -c "CREATE FUNCTION bench_read_floor(text, bool, text) RETURNS bigint
+            AS '$CLUSTER_DIR/bench_read_floor.so', 'bench_read_floor'
+            LANGUAGE C VOLATILE"
+}
+
+load_network() {
+    local side="$1"
+    local edges="$out/edges_$side.csv" restrictions="$out/restrictions_$side.csv"
+    echo "==> grid $side x $side: $("$build/grid_network_export" --side="$side" --seed="$seed" \
+        "$edges" "$restrictions")"
+    cluster_psql >/dev/null <<SQL
+CREATE TABLE edges_$side (id int4, source int4, target int4, cost float8, reverse_cost float8);
+CREATE TABLE restrictions_$side (target_id int4, via_path text, to_cost float8);
+\\copy edges_$side FROM '$edges' (FORMAT csv, HEADER)
+\\copy restrictions_$side FROM '$restrictions' (FORMAT csv, HEADER)
+VACUUM (FREEZE, ANALYZE) edges_$side;
+VACUUM (FREEZE, ANALYZE) restrictions_$side;
+SELECT bench_add_network($side, $((seed % 1000)) / 1000.0, $pairs);
+SQL
+    rm -f "$edges" "$restrictions"
+}
+
+# All rounds on one connection; rounds below 1 are the warm-up.
+time_rounds() {
+    local round
+    echo "==> $warmup warm-up and $reps timed rounds of $(query -c "SELECT count(*) FROM bench_query") statements"
+    for ((round = 1 - warmup; round <= reps; round++)); do
+        echo "\\echo '    round $round'"
+        echo "SELECT bench_round($round);"
+    done | cluster_psql -At >/dev/null
+    # A statement whose result changed between rounds is not measuring one thing.
+    local unstable
+    unstable="$(query -c "SELECT string_agg(label, ', ') FROM bench_query q
+        WHERE (SELECT count(DISTINCT result) FROM bench_sample WHERE query_id = q.id) > 1")"
+    if [ -n "$unstable" ]; then
+        echo "results changed between rounds: $unstable" >&2
+        return 1
+    fi
+}
+
+# The peak resident set of a fresh backend after the given statements.
+fresh_backend_peak() {
+    local args=() statement
+    for statement in "$@"; do
+        args+=(-c "$statement")
+    done
+    query "${args[@]}" -c "SELECT bench_vm_hwm()" | tail -n 1
+}
+
+probe_memory() {
+    local side probe sql bytes i
+    echo "==> peak memory of fresh backends ($memory_probes probes each)"
+    for ((i = 0; i < memory_probes; i++)); do
+        query -c "INSERT INTO bench_memory VALUES (NULL, 'fresh', $(fresh_backend_peak)),
+            (NULL, 'library', $(fresh_backend_peak "LOAD '\$libdir/libvelmora_trsp'"))" >/dev/null
+        for side in "${sides[@]}"; do
+            for probe in read_floor call; do
+                sql="$(query -c "SELECT sql FROM bench_query WHERE side = $side
+                    AND kind = '$([ "$probe" = call ] && echo vertex_corner || echo read_floor)'")"
+                bytes="$(fresh_backend_peak "$sql")"
+                query -c "INSERT INTO bench_memory VALUES ($side, '$probe', $bytes)" >/dev/null
+            done
+        done
+    done
+}
+
+# perf record of one backend while it repeats the largest corner-to-corner
+# vertex call; leaves the tables in $out/perf.md, or a note in
+# $out/perf.note when perf is missing or fails.
+profile_largest() {
+    local side="${sides[${#sides[@]} - 1]}" sql pid psql_pid perf_pid i status=0
+    if [ "$perf_calls" -le 0 ]; then
+        echo "No profile taken (BENCH_PERF_CALLS=0)." >"$out/perf.note"
+        return 0
+    fi
+    if ! command -v perf >/dev/null; then
+        echo "perf is not installed (package linux-perf): no profile." >"$out/perf.note"
+        return 0
+    fi
+    echo "==> perf record of $perf_calls vertex calls on the $side x $side grid"
+    sql="$(query -c "SELECT sql FROM bench_query WHERE side = $side AND kind = 'vertex_corner'")"
+    {
+        echo "\\o $out/backend.pid"
+        echo "SELECT pg_backend_pid();"
+        echo "\\o"
+        # Time for perf to attach before the first call.
+        echo "SELECT pg_sleep(1);"
+        for ((i = 0; i < perf_calls; i++)); do
+            echo "$sql;"
+        done
+    } >"$out/profile.sql"
+    query -f "$out/profile.sql" >/dev/null &
+    psql_pid=$!
+    for ((i = 0; i < 100; i++)); do
+        [ -s "$out/backend.pid" ] && break
+        sleep 0.05
+    done
+    pid="$(head -n 1 "$out/backend.pid")"
+    perf record -g -p "$pid" -o "$out/perf.data" >"$out/perf.log" 2>&1 &
+    perf_pid=$!
+    wait "$psql_pid" || status=$?
+    kill -INT "$perf_pid" 2>/dev/null || true
+    wait "$perf_pid" || true
+    if [ "$status" -ne 0 ]; then
+        return "$status"
+    fi
+    if [ -n "${BENCH_PERF_DATA:-}" ]; then
+        cp "$out/perf.data" "$BENCH_PERF_DATA"
+    fi
+    if ! perf script -i "$out/perf.data" -F period,ip,sym,dso >"$out/perf.script" 2>>"$out/perf.log" ||
+        ! awk -v top=15 -f "$here/perf_split.awk" "$out/perf.script" >"$out/perf.md"; then
+        { echo "perf recorded no usable profile:"; tail -n 5 "$out/perf.log"; } >"$out/perf.note"
+    fi
+}
+
+machine() {
+    echo "- $(nproc) cores (\`nproc\`), CPU \"$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')\"," \
+        "$(grep -m1 'cpu MHz' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//;s/\..*//') MHz," \
+        "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) memory," \
+        "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "- $(. /etc/os-release && echo "$PRETTY_NAME"), $(query -c "SELECT version()" | cut -d, -f1)," \
+        "module built by scripts/install (RelWithDebInfo)"
+    local commit changes=""
+    commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+    if [ -n "$(git -C "$root" status --porcelain -- extra/trsp 2>/dev/null)" ]; then
+        changes=", with uncommitted changes in extra/trsp"
+    fi
+    echo "- module as of commit $commit$changes"
+}
+
+profile_section() {
+    echo "## Where a call spends its time"
+    echo
+    if [ -f "$out/perf.note" ]; then
+        cat "$out/perf.note"
+        return 0
+    fi
+    local side="${sides[${#sides[@]} - 1]}" samples
+    samples="$(grep -m1 -o '[0-9]* samples' "$out/perf.log" || echo "no sample count")"
+    echo "\`perf record -g -p <backend>\` while one backend ran the $side x $side" \
+        "corner-to-corner vertex call $perf_calls times ($samples). The first table is self" \
+        "time; the second also charges the time spent in the kernel and in libc to the" \
+        "caller in the server or the module that caused it (page faults on fresh memory" \
+        "belong to the code that first writes it)."
+    echo
+    cat "$out/perf.md"
+}
+
+# Hand-written notes below this heading survive a new run.
+notes_heading="## Observations"
+
+write_results() {
+    local elapsed=$(($(date +%s) - started)) notes=""
+    if [ -f "$results" ]; then
+        notes="$(sed -n "/^$notes_heading/,\$p" "$results")"
+    fi
+    {
+        echo "# Server benchmark results"
+        echo
+        echo "Command: \`scripts/bench\` with $settings. It took $elapsed s," \
+            "building and installing included. Run of $(date -u '+%Y-%m-%d %H:%M UTC')."
+        echo
+        machine
+        echo
+        echo "Each statement was timed inside the backend (clock_timestamp() around it, in a" \
+            "plpgsql loop) on one connection with every table cached in shared buffers. A round" \
+            "runs every statement of every size once, starting one statement later each" \
+            "round; $warmup warm-up round(s), then $reps timed. The vertex and edge calls are" \
+            "\`SELECT count(*) FROM <function>(...)\` with the restriction query; the read floor" \
+            "is \`bench_read_floor\` (benchmarks/server/read_floor.c), which reads the edge and" \
+            "restriction queries as the module's readers do and keeps nothing; \`count(*)\`" \
+            "is \`SELECT count(*) FROM (<edge query>) e\` with parallel workers off."
+        echo
+        echo "## Networks"
+        echo
+        query -f "$here/networks.sql"
+        echo
+        echo "## Times"
+        echo
+        query -f "$here/report.sql"
+        echo
+        echo "Call = the vertex function corner to corner. Per edge = call time / edges; its" \
+            "growth is against the smallest grid. Random pairs: the lowest and highest median of" \
+            "the $pairs random far-apart pairs. Peak above floor: VmHWM of a fresh backend after" \
+            "one call minus VmHWM of a fresh backend after the read floor alone (medians of" \
+            "$memory_probes probes), per edge."
+        echo
+        query -f "$here/memory.sql"
+        echo
+        profile_section
+        if [ -n "$notes" ]; then
+            echo
+            echo "$notes"
+        fi
+    } >"$results.new"
+    mv "$results.new" "$results"
+    echo
+    cat "$results"
+}
+
+start_cluster
+for side in "${sides[@]}"; do
+    load_network "$side"
+done
+time_rounds
+probe_memory
+profile_largest
+write_results
