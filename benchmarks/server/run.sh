@@ -23,6 +23,10 @@ started="${BENCH_STARTED:-$(date +%s)}"
 settings="BENCH_SIDES=\"${sides[*]}\" BENCH_SEED=$seed BENCH_REPS=$reps BENCH_WARMUP=$warmup BENCH_PAIRS=$pairs BENCH_MEMORY_PROBES=$memory_probes BENCH_PERF_CALLS=$perf_calls"
 # Everything the benchmark keeps that is not in the database.
 out=""
+# Other work on this machine may install another build of the module
+# while the benchmark runs; the checksum tells.
+module="$("${PG_CONFIG:-pg_config}" --pkglibdir)/libvelmora_trsp.so"
+module_sum="$(sha1sum "$module" | cut -d' ' -f1)"
 
 query() {
     cluster_psql -At "$@"
@@ -169,6 +173,10 @@ machine() {
         changes=", with uncommitted changes in extra/trsp"
     fi
     echo "- module as of commit $commit$changes"
+    if [ "$(sha1sum "$module" | cut -d' ' -f1)" != "$module_sum" ]; then
+        echo "- **warning: $module was replaced during the run; the figures may mix two builds**"
+        echo "warning: $module was replaced during the run" >&2
+    fi
 }
 
 profile_section() {
