@@ -16,7 +16,8 @@ CREATE TABLE bench_query (
     id    serial PRIMARY KEY,
     side  int NOT NULL REFERENCES bench_network,
     kind  text NOT NULL CHECK (kind IN ('vertex_corner', 'vertex_pair', 'edge_corner',
-                                        'count_floor', 'read_floor')),
+                                        'count_floor', 'read_floor', 'edge_floor',
+                                        'read_phase')),
     label text NOT NULL,
     sql   text NOT NULL
 );
@@ -69,10 +70,25 @@ BEGIN
 END
 $$;
 
+-- The part of a vertex call up to the engine: the edge query read into
+-- records, renumbered and searched for the two vertices.  Vertex -1 is in
+-- no network, so the call stops there with its "not found" error, before
+-- it reads the restrictions.
+CREATE FUNCTION bench_read_phase(edges_sql text) RETURNS bigint
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    PERFORM count(*) FROM turn_restrict_shortest_path_vertex(edges_sql, 0, -1, true, true);
+    RAISE EXCEPTION 'a path to vertex -1 was found';
+EXCEPTION WHEN invalid_parameter_value THEN
+    RETURN 0;
+END
+$$;
+
 -- Registers the measured statements of one loaded network: the vertex
 -- function corner to corner and between random vertices near opposite
 -- corners, the edge function from the middle of the first edge to the
--- middle of the last (both at a corner), and the two floors.
+-- middle of the last (both at a corner), the two floors, and the read
+-- phase of a call with the read floor of its edge query alone.
 CREATE FUNCTION bench_add_network(side int, seed float8, pairs int)
 RETURNS void LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
@@ -115,7 +131,11 @@ BEGIN
         (side, 'count_floor', 'count(*) over the edge query',
          format('SELECT count(*) FROM (%s) AS e', edges_sql)),
         (side, 'read_floor', 'read floor (edges + restrictions)',
-         format('SELECT bench_read_floor(%L, true, %L)', edges_sql, restrict_sql));
+         format('SELECT bench_read_floor(%L, true, %L)', edges_sql, restrict_sql)),
+        (side, 'edge_floor', 'read floor (edges only)',
+         format('SELECT bench_read_floor(%L, true, NULL)', edges_sql)),
+        (side, 'read_phase', 'vertex call up to the engine (edges only)',
+         format('SELECT bench_read_phase(%L)', edges_sql));
 END
 $$;
 

@@ -4,9 +4,10 @@
 # the module, by function name; code the compiler inlined counts for the
 # function it was inlined into.  The second table also charges time spent
 # in the kernel (page faults on fresh memory, unmapping it) and in libc
-# (memcpy, malloc) to the first caller in the server or the module, which
-# the call chain names reliably even where frame pointers are missing,
-# since it is the instruction that entered them.
+# (memcpy, malloc) to the first caller in the server or the module.  For
+# a kernel sample that caller is exact (the user instruction that entered
+# the kernel); for a libc one it comes from the frame-pointer chain and
+# may skip a frame, which still lands in the same part.
 #
 #   perf script ... | awk -v top=15 -f perf_split.awk
 
@@ -102,7 +103,7 @@ END {
     print "|------------------|-----:|-----:|"
     count = split("server reading (SPI, executor, heap);our readers and driver;engine build;engine search;engine, not attributed;kernel (page faults, unmapping);libc (memcpy, malloc, ...);other", order, ";")
     for (i = 1; i <= count; i++)
-        if (100 * (self_part[order[i]] + charged_part[order[i]]) / samples >= 0.05)
+        if (100 * self_part[order[i]] / samples >= 0.05 || 100 * charged_part[order[i]] / samples >= 0.05)
             printf "| %s | %.1f%% | %.1f%% |\n", order[i], 100 * self_part[order[i]] / samples,
                    100 * charged_part[order[i]] / samples
 }

@@ -21,8 +21,8 @@ SELECT format('| %s | %s | %s | %s - %s | %s | %s%s |',
               pg_temp.ms(min_ms), pg_temp.ms(max_ms), repetitions, result,
               CASE WHEN stable THEN '' ELSE ' (varied!)' END)
 FROM bench_stats
-ORDER BY side, array_position(ARRAY['read_floor', 'count_floor', 'vertex_corner',
-                                    'vertex_pair', 'edge_corner'], kind), id;
+ORDER BY side, array_position(ARRAY['read_floor', 'count_floor', 'edge_floor', 'read_phase',
+                                    'vertex_corner', 'vertex_pair', 'edge_corner'], kind), id;
 
 -- Both the medians and the fastest runs: on a busy machine the fastest run
 -- is the better guess of what a statement costs by itself.
@@ -38,7 +38,9 @@ WITH times AS (
            max(ms) FILTER (WHERE kind = 'vertex_corner') AS vertex_call,
            min(ms) FILTER (WHERE kind = 'vertex_pair') AS pair_low,
            max(ms) FILTER (WHERE kind = 'vertex_pair') AS pair_high,
-           max(ms) FILTER (WHERE kind = 'edge_corner') AS edge_call
+           max(ms) FILTER (WHERE kind = 'edge_corner') AS edge_call,
+           max(ms) FILTER (WHERE kind = 'edge_floor') AS edge_floor,
+           max(ms) FILTER (WHERE kind = 'read_phase') AS read_phase
     FROM times
     GROUP BY side, edges, measure
 ), memory AS (
@@ -84,4 +86,19 @@ SELECT format('| %s | %s | %s | %s | %s | %s | %s | %s |',
               pg_temp.ratio(edge_call / vertex_call))
 FROM per_side
 WHERE measure = 'fastest'
+ORDER BY edges;
+
+\echo ''
+\echo 'Reading inside a call (medians):'
+\echo ''
+\echo '| edges | edge read floor (ms) | call up to the engine (ms) | excess over the floor (ms) | excess (ns per edge) | rest of the call (ms) | rest / read floor |'
+\echo '|------:|------:|------:|------:|------:|------:|------:|'
+SELECT format('| %s | %s | %s | %s | %s | %s | %s |',
+              to_char(edges, 'FM9,999,999'), pg_temp.ms(edge_floor), pg_temp.ms(read_phase),
+              pg_temp.ms(read_phase - edge_floor),
+              round(((read_phase - edge_floor) * 1e6 / edges)::numeric, 0),
+              pg_temp.ms(vertex_call - read_phase),
+              pg_temp.ratio((vertex_call - read_phase) / read_floor))
+FROM per_side
+WHERE measure = 'median'
 ORDER BY edges;

@@ -234,7 +234,10 @@ write_results() {
             "growth is against the smallest grid. Random pairs: the lowest and highest median of" \
             "the $pairs random far-apart pairs. Peak above floor: VmHWM of a fresh backend after" \
             "one call minus VmHWM of a fresh backend after the read floor alone (medians of" \
-            "$memory_probes probes), per edge."
+            "$memory_probes probes), per edge. Call up to the engine: the vertex call with" \
+            "target vertex -1, which reads the edge query into records, renumbers them and stops" \
+            "with \"Target id was not found.\" before the restriction query and the engine; the" \
+            "rest of the call (restrictions, engine, result rows) is the call minus that."
         echo
         query -f "$here/memory.sql"
         echo
