@@ -25,9 +25,11 @@ CROSS JOIN (SELECT bytes FROM peak WHERE probe = 'fresh') fresh
 ORDER BY n.edges;
 
 \echo ''
-SELECT format('A fresh backend that only loads the module (LOAD) peaks at %s MiB, %s MiB above'
-              ' one that loads nothing: a fixed part of every call''s figure, which weighs'
-              ' most on the smallest grid.',
-              pg_temp.mib(library.bytes), pg_temp.mib(library.bytes - fresh.bytes))
-FROM (SELECT bytes FROM peak WHERE probe = 'library') library,
-     (SELECT bytes FROM peak WHERE probe = 'fresh') fresh;
+SELECT format('Loading the module into a fresh backend that then runs the read floor of the'
+              ' %s-edge grid raises its peak by %s MiB, a'
+              ' part of every call''s figure that does not grow with the network.',
+              to_char(n.edges, 'FM9,999,999'), pg_temp.mib(library.bytes - floor.bytes))
+FROM peak library
+JOIN peak floor ON floor.side = library.side AND floor.probe = 'read_floor'
+JOIN bench_network n ON n.side = library.side
+WHERE library.probe = 'library';

@@ -98,8 +98,11 @@ probe_memory() {
     local side probe sql bytes i
     echo "==> peak memory of fresh backends ($memory_probes probes each)"
     for ((i = 0; i < memory_probes; i++)); do
+        # The module's own share: its library loaded into a backend that
+        # then runs the smallest read floor.
+        sql="$(query -c "SELECT sql FROM bench_query WHERE side = ${sides[0]} AND kind = 'read_floor'")"
         query -c "INSERT INTO bench_memory VALUES (NULL, 'fresh', $(fresh_backend_peak)),
-            (NULL, 'library', $(fresh_backend_peak "LOAD '\$libdir/libvelmora_trsp'"))" >/dev/null
+            (${sides[0]}, 'library', $(fresh_backend_peak "LOAD '\$libdir/libvelmora_trsp'" "$sql"))" >/dev/null
         for side in "${sides[@]}"; do
             for probe in read_floor call; do
                 sql="$(query -c "SELECT sql FROM bench_query WHERE side = $side
