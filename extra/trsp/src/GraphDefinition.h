@@ -174,7 +174,7 @@ private:
                            const char **errMsg);
 
     /* The graph. */
-    std::vector<GraphEdgeInfo> edgeVector;
+    std::vector<GraphEdgeInfo, trsp_engine::LargeAllocator<GraphEdgeInfo>> edgeVector;
     IdMapper edgeIdToIndex;    /* input edge id -> edge index */
     NodeNumbering nodeNumbering; /* input node id <-> dense node index */
     int32_t realNodeCount = 0;
@@ -185,7 +185,7 @@ private:
     /* nodeIdToEdges as CSR: the traversals that enter each edge from the
      * node, in list order; node n's run is nodeSuccessors[nodeFirstOut[n] ..
      * nodeFirstOut[n + 1] - 1), followed by its end marker. */
-    std::vector<int32_t> nodeFirstOut;
+    std::vector<int32_t, trsp_engine::LargeAllocator<int32_t>> nodeFirstOut;
     FlatArray<Successor> nodeSuccessors;
     size_t adjacencyEdgeCount = SIZE_MAX;
     /* A loop's own successor list (it does not follow from its node's run). */

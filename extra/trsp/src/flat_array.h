@@ -9,8 +9,9 @@
 #define TRSP_FLAT_ARRAY_H
 
 #include <cstddef>
-#include <memory>
 #include <type_traits>
+
+#include "large_allocation.h"
 
 template <class T>
 class FlatArray
@@ -18,26 +19,36 @@ class FlatArray
     static_assert(std::is_trivial<T>::value, "FlatArray holds trivial records only");
 
 public:
+    FlatArray() = default;
+    FlatArray(const FlatArray &) = delete;
+    FlatArray &operator=(const FlatArray &) = delete;
+    ~FlatArray() { release(); }
+
     void reset(size_t count)
     {
-        items.reset(count ? new T[count] : nullptr);
+        release();
+        if (count == 0)
+            return;
+        items = static_cast<T *>(trsp_engine::allocateLarge(count * sizeof(T)));
         length = count;
     }
     void release()
     {
-        items.reset();
+        if (items != nullptr)
+            trsp_engine::releaseLarge(items, length * sizeof(T));
+        items = nullptr;
         length = 0;
     }
     size_t size() const { return length; }
-    T *data() { return items.get(); }
-    const T *data() const { return items.get(); }
+    T *data() { return items; }
+    const T *data() const { return items; }
     T &operator[](size_t i) { return items[i]; }
     const T &operator[](size_t i) const { return items[i]; }
-    T *begin() { return items.get(); }
-    T *end() { return items.get() + length; }
+    T *begin() { return items; }
+    T *end() { return items + length; }
 
 private:
-    std::unique_ptr<T[]> items;
+    T *items = nullptr;
     size_t length = 0;
 };
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "large_allocation.h"
+
 /* A direct table is used while it has at most this many slots per id plus
  * a small constant; wider id ranges use the sorted form. */
 constexpr uint64_t kDirectSlotsPerId = 4;
@@ -69,7 +71,7 @@ public:
 private:
     bool sorted = false;
     int32_t base = 0;
-    std::vector<int32_t> table;
+    std::vector<int32_t, trsp_engine::LargeAllocator<int32_t>> table;
     std::vector<std::pair<int32_t, int32_t>> sortedPairs;
 };
 

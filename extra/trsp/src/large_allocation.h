@@ -1,0 +1,72 @@
+/*
+ * large_allocation.h
+ *
+ * Storage for the engine's large arrays.  A search reads them at random, so
+ * on a network of millions of edges most accesses miss the TLB and every
+ * call faults fresh pages in.  Arrays of several MiB are therefore aligned
+ * to 2 MiB and offered to the kernel for transparent huge pages, which
+ * cuts both the page faults and the TLB misses; where the kernel declines,
+ * nothing changes.
+ */
+#ifndef TRSP_LARGE_ALLOCATION_H
+#define TRSP_LARGE_ALLOCATION_H
+
+#include <cstddef>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace trsp_engine
+{
+
+constexpr size_t kHugePageSize = size_t{2} << 20;
+constexpr size_t kLargeArrayBytes = size_t{4} << 20;
+
+inline void *allocateLarge(size_t bytes)
+{
+    if (bytes < kLargeArrayBytes)
+        return ::operator new(bytes);
+    void *block = ::operator new(bytes, std::align_val_t{kHugePageSize});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(block, bytes & ~(kHugePageSize - 1), MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
+inline void releaseLarge(void *block, size_t bytes) noexcept
+{
+    if (bytes < kLargeArrayBytes)
+        ::operator delete(block);
+    else
+        ::operator delete(block, std::align_val_t{kHugePageSize});
+}
+
+/* For std::vector members that can grow large. */
+template <class T>
+struct LargeAllocator
+{
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U>
+    LargeAllocator(const LargeAllocator<U> &) noexcept
+    {
+    }
+    T *allocate(size_t n) { return static_cast<T *>(allocateLarge(n * sizeof(T))); }
+    void deallocate(T *block, size_t n) noexcept { releaseLarge(block, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const LargeAllocator<U> &) const noexcept
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const LargeAllocator<U> &) const noexcept
+    {
+        return false;
+    }
+};
+
+} // namespace trsp_engine
+
+#endif /* TRSP_LARGE_ALLOCATION_H */
