@@ -33,6 +33,7 @@ public:
         nonEmpty = 0;
         last = 0;
         count = 0;
+        lowestBucket = -1;
     }
     void release()
     {
@@ -40,22 +41,21 @@ public:
             std::vector<QueueEntry>().swap(bucket);
         nonEmpty = 0;
         count = 0;
+        lowestBucket = -1;
     }
     bool empty() const { return count == 0; }
 
     /* An entry of the lowest cost present, which pop() gives next unless an
      * equal-cost entry of a lower state comes first; for prefetching. */
-    const QueueEntry *peek() const
+    const QueueEntry *peek()
     {
         if (!buckets[0].empty())
             return &buckets[0].front();
         if (nonEmpty == 0)
             return nullptr;
-        const std::vector<QueueEntry> &lowest = buckets[__builtin_ctzll(nonEmpty) + 1];
-        const QueueEntry *best = &lowest.front();
-        for (const QueueEntry &entry : lowest)
-            best = entry.cost < best->cost ? &entry : best;
-        return best;
+        if (lowestBucket < 0)
+            findLowest();
+        return &buckets[lowestBucket][lowestIndex];
     }
 
     void push(double cost, int32_t state, uint32_t reached)
@@ -104,17 +104,36 @@ private:
         const int bucket = 64 - __builtin_clzll(differing);
         buckets[bucket].push_back(entry);
         nonEmpty |= uint64_t{1} << (bucket - 1);
+        /* Keep a known lowest entry up to date. */
+        if (lowestBucket >= 0 &&
+            (bucket < lowestBucket ||
+             (bucket == lowestBucket && entry.cost < buckets[bucket][lowestIndex].cost)))
+        {
+            lowestBucket = bucket;
+            lowestIndex = buckets[bucket].size() - 1;
+        }
+    }
+
+    /* Finds an entry of the lowest cost in the lowest non-empty bucket. */
+    void findLowest()
+    {
+        lowestBucket = __builtin_ctzll(nonEmpty) + 1;
+        const std::vector<QueueEntry> &lowest = buckets[lowestBucket];
+        lowestIndex = 0;
+        for (size_t k = 1; k < lowest.size(); ++k)
+            if (lowest[k].cost < lowest[lowestIndex].cost)
+                lowestIndex = k;
     }
 
     /* Moves the lowest non-empty bucket down, keyed on its smallest key. */
     void refill()
     {
-        const int bucket = __builtin_ctzll(nonEmpty) + 1;
+        if (lowestBucket < 0)
+            findLowest();
+        const int bucket = lowestBucket;
         std::vector<QueueEntry> &source = buckets[bucket];
-        uint64_t smallest = keyOf(source.front().cost);
-        for (const QueueEntry &entry : source)
-            smallest = std::min(smallest, keyOf(entry.cost));
-        last = smallest;
+        last = keyOf(source[lowestIndex].cost);
+        lowestBucket = -1;
         nonEmpty &= ~(uint64_t{1} << (bucket - 1));
         moving.swap(source);
         for (const QueueEntry &entry : moving)
@@ -127,6 +146,9 @@ private:
     uint64_t nonEmpty = 0; /* bit b - 1 set: bucket b holds entries */
     uint64_t last = 0;     /* key of the last entry taken off */
     size_t count = 0;
+    /* An entry of the lowest cost outside bucket 0, once looked for. */
+    int lowestBucket = -1;
+    size_t lowestIndex = 0;
 };
 
 #endif /* TRSP_MONOTONE_QUEUE_H */
