@@ -140,7 +140,7 @@ public:
 
 private:
     void ensureConstructed(const edge *edges, uint32_t edgeCount);
-    void storeEdges(const edge *edges, uint32_t count);
+    bool storeEdges(const edge *edges, uint32_t count);
     void renumberNodes();
     int32_t addVirtualNode();
     void addVirtualEdge(int32_t startNode, int32_t endNode, double cost, int32_t shownId);

@@ -40,28 +40,47 @@ void GraphDefinition::ensureConstructed(const edge *edges, uint32_t edgeCount)
 
 bool GraphDefinition::construct_graph(const edge *edges, uint32_t count)
 {
-    storeEdges(edges, count);
-    renumberNodes();
+    if (!storeEdges(edges, count))
+        renumberNodes();
     return true;
 }
 
-void GraphDefinition::storeEdges(const edge *edges, uint32_t count)
+/* Stores the records, dropping repeated ids.  When the node ids are close
+ * together the nodes are numbered directly (id - smallest) on the way and
+ * the result is true; otherwise the stored edges keep their input node ids
+ * for renumberNodes. */
+bool GraphDefinition::storeEdges(const edge *edges, uint32_t count)
 {
     if (count == 0)
-        return;
+        return false;
     if (count > kMaxEdges)
         throw std::bad_alloc();
     edgeVector.reserve(edgeVector.size() + count + 4);
 
     int32_t minId = edges[0].id, maxId = edges[0].id;
-    for (uint32_t i = 1; i < count; ++i)
+    int32_t minNode = edges[0].source, maxNode = edges[0].source;
+    for (uint32_t i = 0; i < count; ++i)
     {
         minId = std::min(minId, edges[i].id);
         maxId = std::max(maxId, edges[i].id);
+        minNode = std::min({minNode, edges[i].source, edges[i].target});
+        maxNode = std::max({maxNode, edges[i].source, edges[i].target});
     }
 
-    auto store = [this](const edge &e) {
-        edgeVector.push_back(GraphEdgeInfo{e.reverse_cost, e.cost, e.source, e.target, e.id, -1});
+    /* Nodes of dropped records fall inside the range too; they touch no
+     * stored edge, so they are no nodes of the graph. */
+    const bool nodesDense = useDirectTable(minNode, maxNode, 2 * uint64_t{count});
+    const int64_t nodeBase = nodesDense ? minNode : 0;
+    if (nodesDense)
+    {
+        nodeNumbering.initDirect(minNode, maxNode);
+        realNodeCount = nodeNumbering.size();
+        if (static_cast<uint32_t>(realNodeCount) > kReachedRunMask)
+            throw std::bad_alloc();
+    }
+    auto store = [this, nodeBase](const edge &e) {
+        edgeVector.push_back(GraphEdgeInfo{e.reverse_cost, e.cost, static_cast<int32_t>(e.source - nodeBase),
+                                           static_cast<int32_t>(e.target - nodeBase), e.id, -1});
     };
 
     if (useDirectTable(minId, maxId, count))
@@ -77,7 +96,7 @@ void GraphDefinition::storeEdges(const edge *edges, uint32_t count)
             slot = static_cast<int32_t>(edgeVector.size());
             store(edges[i]);
         }
-        return;
+        return nodesDense;
     }
 
     /* Widely spread ids: find each id's first record by sorting. */
@@ -105,6 +124,7 @@ void GraphDefinition::storeEdges(const edge *edges, uint32_t count)
     for (auto &entry : byId)
         entry.second = indexOfRecord[static_cast<size_t>(entry.second)];
     edgeIdToIndex.initSorted(std::move(byId));
+    return nodesDense;
 }
 
 /* Replaces the input node ids of the stored edges by dense indices. */
