@@ -43,29 +43,42 @@ report_not_found(const char *message)
 }
 
 /*
- * The engine sees every vertex id minus the smallest one, in 32-bit
- * arithmetic, so the ids of one request may span at most PG_INT32_MAX.
+ * What one pass over the edges finds out: the range of vertex ids and how
+ * many edges hold the start and the end.
  */
-static int32
-renumbering_offset(const edge *edges, int32 edge_count)
+typedef struct edge_survey
 {
-    int32       smallest = PG_INT32_MAX;
-    int32       largest = PG_INT32_MIN;
+    int32       smallest;
+    int32       largest;
+    int32       start_found;
+    int32       end_found;
+} edge_survey;
+
+static edge_survey
+survey_edges(const edge *edges, int32 edge_count, int dovertex,
+             int32 start_id, int32 end_id)
+{
+    edge_survey survey = {PG_INT32_MAX, PG_INT32_MIN, 0, 0};
     int32       i;
 
     for (i = 0; i < edge_count; i++)
     {
-        smallest = Min(smallest, Min(edges[i].source, edges[i].target));
-        largest = Max(largest, Max(edges[i].source, edges[i].target));
+        const edge *e = &edges[i];
+
+        survey.smallest = Min(survey.smallest, Min(e->source, e->target));
+        survey.largest = Max(survey.largest, Max(e->source, e->target));
+        if (dovertex)
+        {
+            survey.start_found += (e->source == start_id || e->target == start_id);
+            survey.end_found += (e->source == end_id || e->target == end_id);
+        }
+        else
+        {
+            survey.start_found += (e->id == start_id);
+            survey.end_found += (e->id == end_id);
+        }
     }
-    if ((int64) largest - smallest > PG_INT32_MAX)
-        ereport(ERROR,
-                (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
-                 errmsg("Error, vertex ids from %d to %d span more than %d",
-                        smallest, largest, PG_INT32_MAX),
-                 errdetail("The vertex ids of one request may differ by at most %d.",
-                           PG_INT32_MAX)));
-    return smallest;
+    return survey;
 }
 
 /* The engine polls this; it must neither raise nor service the interrupt. */
@@ -101,15 +114,12 @@ run_engine(const edge *edges, int32 edge_count,
 /*
  * Copies the engine's malloc'd rows into server memory and frees them at
  * once, so that a caller that stops reading rows early leaks nothing.
- * Vertex ids are mapped back, except the -1 that marks a start inside an
- * edge.
  */
 static path_element *
 adopt_engine_rows(MemoryContext target, path_element *engine_rows,
-                  int32 count, int32 offset)
+                  int32 count)
 {
     path_element *rows = NULL;
-    int32       i;
 
     if (count > 0)
         rows = MemoryContextAllocExtended(target, (Size) count * sizeof(path_element),
@@ -121,13 +131,6 @@ adopt_engine_rows(MemoryContext target, path_element *engine_rows,
         ereport(ERROR,
                 (errcode(ERRCODE_OUT_OF_MEMORY),
                  errmsg("Out of memory")));
-
-    for (i = 0; i < count; i++)
-    {
-        if (i == 0 && rows[i].vertex_id == -1)
-            continue;
-        rows[i].vertex_id += offset;
-    }
     return rows;
 }
 
@@ -144,10 +147,7 @@ compute_trsp(char *sql, int dovertex,
     int32       edge_count;
     restriction *restricts = NULL;
     int32       restrict_count = 0;
-    int32       offset;
-    int32       start_found = 0;
-    int32       end_found = 0;
-    int32       i;
+    edge_survey survey;
     path_element *engine_rows = NULL;
     int32       engine_count = 0;
     const char *err_msg = NULL;
@@ -160,33 +160,23 @@ compute_trsp(char *sql, int dovertex,
     if (edge_count == 0)
         report_not_found("Start id was not found.");
 
-    offset = renumbering_offset(edges, edge_count);
-    for (i = 0; i < edge_count; i++)
-    {
-        edge       *e = &edges[i];
-
-        if (dovertex)
-        {
-            start_found += (e->source == start_id || e->target == start_id);
-            end_found += (e->source == end_id || e->target == end_id);
-        }
-        else
-        {
-            start_found += (e->id == start_id);
-            end_found += (e->id == end_id);
-        }
-        e->source -= offset;
-        e->target -= offset;
-    }
-    if (start_found == 0)
+    /*
+     * The engine numbers the vertices densely from the smallest id itself,
+     * so the ids are passed as they are and the rows come back with them;
+     * the span limit of 32-bit ids relative to the smallest one stays.
+     */
+    survey = survey_edges(edges, edge_count, dovertex, start_id, end_id);
+    if ((int64) survey.largest - survey.smallest > PG_INT32_MAX)
+        ereport(ERROR,
+                (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
+                 errmsg("Error, vertex ids from %d to %d span more than %d",
+                        survey.smallest, survey.largest, PG_INT32_MAX),
+                 errdetail("The vertex ids of one request may differ by at most %d.",
+                           PG_INT32_MAX)));
+    if (survey.start_found == 0)
         report_not_found("Start id was not found.");
-    if (end_found == 0)
+    if (survey.end_found == 0)
         report_not_found("Target id was not found.");
-    if (dovertex)
-    {
-        start_id -= offset;
-        end_id -= offset;
-    }
 
     if (restrict_sql != NULL)
         restricts = read_restrictions(open_cursor(restrict_sql), &restrict_count);
@@ -217,7 +207,7 @@ compute_trsp(char *sql, int dovertex,
                 (errcode(ENGINE_FAILURE_SQLSTATE),
                  errmsg("Error computing path: %s", err_msg)));
 
-    *path = adopt_engine_rows(result_context, engine_rows, engine_count, offset);
+    *path = adopt_engine_rows(result_context, engine_rows, engine_count);
     *path_count = *path != NULL ? engine_count : 0;
     return finish(ret);
 }
