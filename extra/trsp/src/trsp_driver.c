@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "access/xact.h"
 #include "executor/spi.h"
 #include "miscadmin.h"
 
@@ -32,6 +33,35 @@ open_cursor(const char *sql)
     if (cursor == NULL)
         elog(ERROR, "turn_restrict_shortest_path: SPI_cursor_open('%s') returns NULL", sql);
     return cursor;
+}
+
+/*
+ * Reads the caller's edge query, or the restriction query when
+ * restrict_sql is given.  The cursor is read-only, which rejects a query
+ * that writes itself; the transaction is made read-only too while it runs,
+ * so that no function the query calls can write either.
+ */
+static void *
+read_query_read_only(const char *sql, bool has_reverse_cost, bool restrictions,
+                     int32 *count)
+{
+    bool        was_read_only = XactReadOnly;
+    void       *records;
+
+    XactReadOnly = true;
+    PG_TRY();
+    {
+        if (restrictions)
+            records = read_restrictions(open_cursor(sql), count);
+        else
+            records = read_edges(open_cursor(sql), has_reverse_cost, count);
+    }
+    PG_FINALLY();
+    {
+        XactReadOnly = was_read_only;
+    }
+    PG_END_TRY();
+    return records;
 }
 
 static void
@@ -156,7 +186,7 @@ compute_trsp(char *sql, int dovertex,
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "turn_restrict_shortest_path: couldn't open a connection to SPI");
 
-    edges = read_edges(open_cursor(sql), has_reverse_cost, &edge_count);
+    edges = read_query_read_only(sql, has_reverse_cost, false, &edge_count);
     if (edge_count == 0)
         report_not_found("Start id was not found.");
 
@@ -179,7 +209,7 @@ compute_trsp(char *sql, int dovertex,
         report_not_found("Target id was not found.");
 
     if (restrict_sql != NULL)
-        restricts = read_restrictions(open_cursor(restrict_sql), &restrict_count);
+        restricts = read_query_read_only(restrict_sql, false, true, &restrict_count);
 
     for (;;)
     {
