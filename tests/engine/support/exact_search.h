@@ -1,0 +1,135 @@
+// An exact least-cost route search written from the problem statement, as
+// the oracle against which the engine's answers are judged.
+//
+// A route is a sequence of traversals (an edge travelled in one direction,
+// or the part of the start or end edge between its point and one of the
+// edge's nodes).  Its first traversal costs its own cost; every later one
+// costs its own cost plus every rule on it whose via chain (nearest first)
+// matches the traversals before it.  A cumulative cost that reaches 1e15
+// ends a route.  When no rule looks back more than one edge and no rule
+// cost is negative, the price of a step depends only on the traversal left
+// and the one entered, so Dijkstra over traversals is exact.
+//
+// RouteModel holds a request in that form; the route certificate check
+// (route_certificate.h) prices returned walks with the same model.
+#ifndef VELMORA_TEST_EXACT_SEARCH_H
+#define VELMORA_TEST_EXACT_SEARCH_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "random_trsp_case.h"
+#include "trsp_boundary.h"
+
+// Cumulative costs from here on are never reached.
+constexpr double kUnreachedCost = 1e15;
+
+struct Traversal
+{
+    enum Kind : uint8_t
+    {
+        Whole,
+        StartPart, // from the start point to a node of the start edge
+        EndPart,   // from a node of the end edge to the end point
+    };
+    Kind kind;
+    int32_t edgeId;
+    bool forward; // towards the edge's target
+    int64_t from;
+    int64_t to;
+    double cost;
+};
+
+class RouteModel
+{
+public:
+    enum class Presence
+    {
+        Present,
+        SourceMissing,
+        DestinationMissing,
+    };
+
+    explicit RouteModel(const TrspCase &request);
+
+    const TrspCase &request() const { return request_; }
+    Presence presence() const { return presence_; }
+    const std::vector<Traversal> &traversals() const { return traversals_; }
+    // Usable traversals that begin at `node`.
+    const std::vector<size_t> &leaving(int64_t node) const;
+    std::optional<size_t> find(Traversal::Kind kind, int32_t edgeId, bool forward) const;
+
+    int64_t startNode() const { return startNode_; }
+    int64_t endNode() const { return endNode_; }
+    bool startInside() const { return startInside_; }
+    bool endInside() const { return endInside_; }
+    // The first record with this id: later ones with the same id do not exist.
+    const edge *edgeById(int32_t id) const;
+
+    // The rules' price of entering walk[i] right after walk[0 .. i-1].
+    double ruleCost(const std::vector<size_t> &walk, size_t i) const;
+    // Whether a walk may step from traversal a onto traversal b.
+    bool canFollow(size_t a, size_t b) const;
+    // The route along the one edge that holds both points, if it exists.
+    std::optional<double> directCost() const;
+    // No rule looks back more than one edge and none has a negative cost.
+    bool dijkstraIsExact() const { return longestVia() <= 1 && !hasNegativeRule(); }
+    size_t longestVia() const;
+    bool hasNegativeRule() const;
+    // Some rule on entering traversal t looks back more than one edge.
+    bool hasFarSightedRule(size_t t) const;
+
+    // Keys of the points inside edges; outside the range of node ids.
+    static constexpr int64_t kStartPoint = int64_t(1) << 40;
+    static constexpr int64_t kEndPoint = kStartPoint + 1;
+
+private:
+    struct Rule
+    {
+        int32_t target;
+        double cost;
+        std::vector<int32_t> via; // nearest first
+    };
+
+    void addEdgeTraversals();
+    void addPartTraversals();
+    void settlePresence();
+    void add(const Traversal &t);
+    bool precedes(const Traversal &t, const Rule &rule, size_t j) const;
+
+    TrspCase request_;
+    std::vector<edge> stored_;
+    std::map<int32_t, size_t> storedById_;
+    std::vector<Rule> rules_;
+    std::vector<Traversal> traversals_;
+    std::map<int64_t, std::vector<size_t>> leaving_;
+    Presence presence_ = Presence::Present;
+    int64_t startNode_ = 0;
+    int64_t endNode_ = 0;
+    bool startInside_ = false;
+    bool endInside_ = false;
+};
+
+struct ExactAnswer
+{
+    enum class Kind
+    {
+        Found,
+        NoRoute,
+        SourceMissing,
+        DestinationMissing,
+    };
+    Kind kind = Kind::NoRoute;
+    double cost = 0.0;
+    // The cheapest route's traversals; empty when the direct route along
+    // the single edge is the answer.
+    std::vector<size_t> route;
+};
+
+// The optimum over all routes; exact when model.dijkstraIsExact().
+ExactAnswer exactOptimum(const RouteModel &model);
+
+#endif
