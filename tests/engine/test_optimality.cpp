@@ -8,6 +8,9 @@
 // optimum (it keeps one best arrival per edge and direction), so there
 // only the returned walk itself is checked.
 //
+// Hand-worked requests pin the oracle down, and broken rows show that the
+// walk check rejects what it should.
+//
 // OPTIMALITY_SEED sets the first seed, OPTIMALITY_CASES the number of
 // requests per test; a failure prints the values that rebuild its request.
 #include <gtest/gtest.h>
@@ -168,8 +171,8 @@ TrspCase vertexRequest(std::vector<edge> edges, std::vector<restriction> rules, 
     return r;
 }
 
-TrspCase edgeRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t startEdge,
-                         double startPos, int32_t endEdge, double endPos)
+TrspCase edgeRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t startEdge, double startPos,
+                     int32_t endEdge, double endPos)
 {
     TrspCase r = vertexRequest(std::move(edges), std::move(rules), startEdge, endEdge);
     r.edgeMode = true;
