@@ -29,7 +29,7 @@ INSERT INTO grid_edge (id, source, target)
 SELECT :side * (:side - 1) + r * :side + c + 1, r * :side + c + 1, (r + 1) * :side + c + 1
 FROM generate_series(0, :side - 2) r, generate_series(0, :side - 1) c;
 
--- Costs from 1 to 10 in steps of 0.01; one edge in ten runs only forward.
+-- Costs from 1 to 9.99 in steps of 0.01; one edge in ten runs only forward.
 UPDATE grid_edge SET
     cost = 1 + mix(id, 1) % 900 / 100.0,
     reverse_cost = CASE WHEN mix(id, 2) % 10 = 0 THEN -1 ELSE 1 + mix(id, 3) % 900 / 100.0 END;

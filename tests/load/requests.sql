@@ -72,12 +72,13 @@ END $$;
 CREATE FUNCTION grid_vertex_at(r int8, c int8) RETURNS int4
 LANGUAGE sql IMMUTABLE AS $$ SELECT (r * (SELECT side FROM grid_size) + c + 1)::int4 $$;
 
--- 0, 1 and twentieths between, or NULL or outside 0 .. 1 (both mean 0.5).
+-- 0, 1 and twentieths between, or NULL or outside 0 .. 1 (both mean 0.5):
+-- every 24 consecutive calls take each of these once.
 CREATE FUNCTION load_position(k int8, salt int8) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE WHEN v <= 20 THEN round(v / 20.0, 2)::text
                 WHEN v = 21 THEN 'NULL' WHEN v = 22 THEN '1.5' ELSE '-0.25' END
-    FROM (SELECT mix(k, salt) % 24 AS v) s
+    FROM (SELECT (k * 7 + salt) % 24 AS v) s
 $$;
 
 -- Vertex calls: mostly with the turn restrictions, one in four without.
