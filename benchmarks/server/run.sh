@@ -238,7 +238,7 @@ write_results() {
             "the $pairs random far-apart pairs. Peak above floor: VmHWM of a fresh backend after" \
             "one call minus VmHWM of a fresh backend after the read floor alone (medians of" \
             "$memory_probes probes), per edge. Call up to the engine: the vertex call with" \
-            "target vertex -1, which reads the edge query into records, renumbers them and stops" \
+            "target vertex -1, which reads the edge query into records, checks them and stops" \
             "with \"Target id was not found.\" before the restriction query and the engine; the" \
             "rest of the call (restrictions, engine, result rows) is the call minus that."
         echo
@@ -255,6 +255,35 @@ write_results() {
     cat "$results"
 }
 
+# The README's summary of this benchmark: its block between the markers is
+# rewritten with the medians table of a run that wrote the default results.
+update_readme() {
+    local readme="$root/README.md" block
+    [ "$results" = "$here/RESULTS.md" ] && [ -f "$readme" ] || return 0
+    block="$out/readme-block.md"
+    {
+        echo "<!-- server benchmark: start -->"
+        echo "### Whole calls against a real server"
+        echo
+        echo "\`./scripts/bench\` builds and installs the extension, starts a throwaway server,"
+        echo "loads seeded grids (random costs, about 10% one-way, 5% forbidden and 5% penalised"
+        echo "turns, a few two-edge via chains) and times both functions inside the server against"
+        echo "two floors: \`count(*)\` over the edge query, and a read floor that reads the edge and"
+        echo "restriction queries exactly as the extension does. Sizes and repetitions are set with"
+        echo "\`BENCH_*\` variables (see the script); the full tables, the memory breakdown and the"
+        echo "profile of the 1M-edge call are in [benchmarks/server/RESULTS.md](benchmarks/server/RESULTS.md)."
+        echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores, medians:"
+        echo
+        awk '/^Medians:/ {on = 1; next} on && /^\|/ {print; seen = 1; next} on && seen {exit}' "$results"
+        echo "<!-- server benchmark: end -->"
+    } >"$block"
+    awk -v block="$block" '
+        /<!-- server benchmark: start -->/ {while ((getline line < block) > 0) print line; skip = 1; next}
+        /<!-- server benchmark: end -->/ {skip = 0; next}
+        !skip {print}' "$readme" >"$readme.new"
+    mv "$readme.new" "$readme"
+}
+
 start_cluster
 for side in "${sides[@]}"; do
     load_network "$side"
@@ -263,3 +292,4 @@ time_rounds
 probe_memory
 profile_largest
 write_results
+update_readme
