@@ -31,26 +31,10 @@ const TrspEntryPoints kModel{&literal::trsp_node_wrapper, &literal::trsp_edge_wr
 // lets it run well beyond the model's own bound of 100000 pops, so only a
 // search that the model gave up on can be interrupted.
 constexpr int kPollsBeforeInterrupt = 40;
-int polls_seen = 0;
-
-bool interruptAfterManyPolls()
-{
-    return ++polls_seen > kPollsBeforeInterrupt;
-}
 
 TrspOutcome runEngineWithInterrupt(const TrspCase &c)
 {
-    polls_seen = 0;
-    trsp_set_interrupt_check(&interruptAfterManyPolls);
-    TrspOutcome outcome = runTrspCase(c, kEngine);
-    trsp_set_interrupt_check(nullptr);
-    return outcome;
-}
-
-uint64_t envOr(const char *name, uint64_t fallback)
-{
-    const char *text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : fallback;
+    return runTrspCaseWithPollBudget(c, kEngine, kPollsBeforeInterrupt);
 }
 
 // Runs `case_count` cases from `base_seed` on, stopping after ten

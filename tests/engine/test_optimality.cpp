@@ -30,29 +30,14 @@ namespace
 {
 const char *const kPredecessorCycle = "Path contains a negative cost cycle";
 
-uint64_t envOr(const char *name, uint64_t fallback)
-{
-    const char *value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? std::strtoull(value, nullptr, 0) : fallback;
-}
-
 // Negative rule costs can make a search improve for ever.  The engine polls
 // once per 4096 queue pops; small requests that end need far fewer.
 constexpr int kPollsBeforeInterrupt = 8;
-int pollsSeen = 0;
-
-bool interruptRunawaySearch()
-{
-    return ++pollsSeen > kPollsBeforeInterrupt;
-}
 
 TrspOutcome runWithInterrupt(const TrspCase &request)
 {
-    pollsSeen = 0;
-    trsp_set_interrupt_check(&interruptRunawaySearch);
-    TrspOutcome outcome = runTrspCase(request, TrspEntryPoints{&::trsp_node_wrapper, &::trsp_edge_wrapper});
-    trsp_set_interrupt_check(nullptr);
-    return outcome;
+    return runTrspCaseWithPollBudget(request, TrspEntryPoints{&::trsp_node_wrapper, &::trsp_edge_wrapper},
+                                     kPollsBeforeInterrupt);
 }
 
 std::string expectedMessage(RouteModel::Presence presence)

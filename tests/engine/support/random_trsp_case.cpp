@@ -409,3 +409,30 @@ std::string describeTrspOutcome(const TrspOutcome &o)
                formatDouble(row.cost) + ")";
     return out;
 }
+
+namespace
+{
+int pollBudget = 0;
+int pollsSeen = 0;
+
+bool pollBudgetSpent()
+{
+    return ++pollsSeen > pollBudget;
+}
+} // namespace
+
+TrspOutcome runTrspCaseWithPollBudget(const TrspCase &c, const TrspEntryPoints &entry, int polls)
+{
+    pollBudget = polls;
+    pollsSeen = 0;
+    trsp_set_interrupt_check(&pollBudgetSpent);
+    TrspOutcome outcome = runTrspCase(c, entry);
+    trsp_set_interrupt_check(nullptr);
+    return outcome;
+}
+
+uint64_t envOr(const char *name, uint64_t fallback)
+{
+    const char *text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : fallback;
+}

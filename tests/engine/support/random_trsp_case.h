@@ -62,6 +62,14 @@ struct TrspOutcome
 
 TrspOutcome runTrspCase(const TrspCase &c, const TrspEntryPoints &entry);
 
+/* runTrspCase with an interrupt check installed that stops the engine after
+ * `polls` polls (the engine polls once per 4096 queue pops), for requests
+ * that negative rule costs can make endless. */
+TrspOutcome runTrspCaseWithPollBudget(const TrspCase &c, const TrspEntryPoints &entry, int polls);
+
+/* An unsigned number from the environment, or `fallback` when unset. */
+uint64_t envOr(const char *name, uint64_t fallback);
+
 // Same return code, message, row count and rows; costs compared bit for bit.
 bool sameTrspOutcome(const TrspOutcome &a, const TrspOutcome &b);
 
