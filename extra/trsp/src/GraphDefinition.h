@@ -151,7 +151,6 @@ private:
     int32_t findNode(int32_t nodeId) const;
     const Successor *loopListBegin(int32_t edgeIndex) const;
     int32_t runEnd(int32_t node) const { return nodeFirstOut[static_cast<size_t>(node) + 1] - 1; }
-    Successor successorOf(int32_t state) const;
     std::vector<int32_t> virtualNodeEdges(int32_t node) const;
     void refreshSuccessorRules();
 
