@@ -216,7 +216,6 @@ private:
 
     /* The running search, indexed by state. */
     FlatArray<StateRecord> stateRecords;
-    size_t stateCount = 0;
     SearchQueue queue;
     MonotoneQueue monotoneQueue;
     std::vector<path_element> pathElements;

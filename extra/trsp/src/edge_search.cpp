@@ -23,28 +23,18 @@
 #include "GraphDefinition.h"
 #include "engine_hooks.h"
 
-namespace
-{
-const char *const kSourceNotFound = "Source Not Found";
-const char *const kDestinationNotFound = "Destination Not Found";
-const char *const kPathNotFound = "Path Not Found";
-
-} // namespace
-
 int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
                                      int32_t startVertex, int32_t endVertex,
                                      path_element **path, int32_t *pathCount,
                                      const char **errMsg)
 {
     ensureConstructed(edges, edgeCount);
-    finalizeAdjacency();
     return search(findNode(startVertex), findNode(endVertex), path, pathCount, errMsg);
 }
 
 void GraphDefinition::releaseSearchState()
 {
     stateRecords.release();
-    stateCount = 0;
     queue.release();
     monotoneQueue.release();
 }
@@ -56,19 +46,19 @@ int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element
     pathElements.clear();
     if (!nodePresent(startNode))
     {
-        *errMsg = kSourceNotFound;
+        *errMsg = trsp_engine::kSourceNotFound;
         return -1;
     }
     if (!nodePresent(endNode))
     {
-        *errMsg = kDestinationNotFound;
+        *errMsg = trsp_engine::kDestinationNotFound;
         return -1;
     }
 
-    stateCount = 2 * edgeVector.size();
+    const size_t stateCount = 2 * edgeVector.size();
     stateRecords.reset(stateCount);
-    for (size_t k = 0; k < stateCount; ++k)
-        stateRecords[k].cost = kUnreachedCost;
+    for (StateRecord &record : stateRecords)
+        record.cost = kUnreachedCost;
     if (hasNegativeRuleCost)
     {
         queue.clear();
@@ -130,7 +120,7 @@ int32_t GraphDefinition::run(Queue &open, int32_t startNode, int32_t endNode, pa
         get_single_cost(std::numeric_limits<double>::infinity(), path, pathCount))
         result = 0;
     else
-        *errMsg = kPathNotFound;
+        *errMsg = trsp_engine::kPathNotFound;
     releaseSearchState();
     return result;
 }

@@ -9,12 +9,6 @@
 #include "GraphDefinition.h"
 #include "engine_hooks.h"
 
-namespace
-{
-const char *const kSourceNotFound = "Source Not Found";
-const char *const kDestinationNotFound = "Destination Not Found";
-} // namespace
-
 int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
                                      int32_t startEdge, double startPosition,
                                      int32_t endEdge, double endPosition,
@@ -26,13 +20,13 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
     const int32_t startIndex = edgeIndexOf(startEdge);
     if (startIndex < 0)
     {
-        *errMsg = kSourceNotFound;
+        *errMsg = trsp_engine::kSourceNotFound;
         return -1;
     }
     const int32_t endIndex = edgeIndexOf(endEdge);
     if (endIndex < 0)
     {
-        *errMsg = kDestinationNotFound;
+        *errMsg = trsp_engine::kDestinationNotFound;
         return -1;
     }
 

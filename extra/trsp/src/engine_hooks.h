@@ -12,6 +12,11 @@
 namespace trsp_engine
 {
 
+/* The search's failure messages. */
+inline const char *const kSourceNotFound = "Source Not Found";
+inline const char *const kDestinationNotFound = "Destination Not Found";
+inline const char *const kPathNotFound = "Path Not Found";
+
 /* Thrown by pollInterrupt when the installed check reports an interrupt;
  * the entry points catch it after every engine object has unwound. */
 struct Interrupted

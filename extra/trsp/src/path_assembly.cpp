@@ -25,7 +25,7 @@ bool GraphDefinition::construct_path(int32_t state)
     std::vector<int32_t> chain;
     for (int32_t s = state; s != -1; s = stateRecords[static_cast<size_t>(s)].parent)
     {
-        if (chain.size() >= stateCount)
+        if (chain.size() >= stateRecords.size())
             return false;
         chain.push_back(s);
     }

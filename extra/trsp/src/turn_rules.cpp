@@ -37,16 +37,14 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
     std::vector<std::pair<int32_t, Rule>> added;
     added.reserve(ruleList.size());
 
-    /* Only virtual nodes' lists are read here (the adaptations run only
-     * for them), so the adjacency need not exist yet. */
-    auto edgesAt = [this](int32_t node, auto visit) {
-        for (int32_t k : virtualNodeEdges(node))
-            visit(k);
-    };
     auto lookUpVirtual = [this](int32_t node) {
         if (node >= realNodeCount)
             virtualNodeLookedUp[node - realNodeCount] = true;
     };
+    /* Only virtual nodes' lists are read here (the adaptations run only
+     * for them), so the adjacency need not exist yet. */
+    const std::vector<int32_t> virtualStarts =
+        isStartVirtual ? virtualNodeEdges(startNode) : std::vector<int32_t>();
 
     for (const RuleListEntry &entry : ruleList)
     {
@@ -65,10 +63,9 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
         if (isStartVirtual && entry.idCount == 2 && entry.ids[1] == startEdgeId)
         {
             lookUpVirtual(startNode);
-            edgesAt(startNode, [&](int32_t k) {
-                if (target >= 0)
+            if (target >= 0)
+                for (int32_t k : virtualStarts)
                     added.emplace_back(target, Rule{entry.cost, 1, {k}});
-            });
         }
     }
 
@@ -83,14 +80,9 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
         for (const auto &a : added)
             if (a.first == endEdgeIndex)
                 endRules.push_back(a.second);
-        std::vector<int32_t> virtualEnds;
-        edgesAt(endNode, [&](int32_t k) { virtualEnds.push_back(k); });
-        for (int32_t k : virtualEnds)
+        /* No input rule can name a virtual edge, so none has rules yet. */
+        for (int32_t k : virtualNodeEdges(endNode))
         {
-            /* Virtual edges carry no rule of their own, so no entry exists
-             * yet; one added by an earlier k of this loop is kept. */
-            if (std::any_of(added.begin(), added.end(), [&](const auto &a) { return a.first == k; }))
-                continue;
             for (const Rule &rule : endRules)
                 added.emplace_back(k, rule);
         }
