@@ -90,6 +90,14 @@ void Database::execute(const std::string& sql) {
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) fail(sql.substr(0, sql.find(' ', 7)));
 }
 
+void Database::commit() {
+    Result result(PQexec(connection_, "COMMIT"));
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK ||
+        std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
+        fail("COMMIT failed");
+    }
+}
+
 std::string Database::quote_identifier(const std::string& name) {
     char* quoted = PQescapeIdentifier(connection_, name.data(), name.size());
     if (!quoted) fail("cannot quote " + name);

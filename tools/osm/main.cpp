@@ -247,7 +247,7 @@ int run(const Options& options) {
     db.execute("ANALYZE " + tables.edges + ", " + tables.vertices + ", " + tables.restrictions);
     clock.lap("analyze");
     if (interrupted()) throw LoadError("interrupted");
-    db.execute("COMMIT");
+    db.commit();
 
     LoadSummary summary;
     summary.tables = tables.edges + ", " + tables.vertices + ", " + tables.restrictions;
