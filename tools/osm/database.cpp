@@ -56,6 +56,7 @@ Database::Database(const std::string& conninfo) {
     if (!connection_ || PQstatus(connection_) != CONNECTION_OK) {
         std::string message = connection_ ? trimmed_message(PQerrorMessage(connection_))
                                           : "out of memory";
+        PQfinish(connection_);
         throw LoadError("cannot connect to the database: " + message);
     }
     running_cancel.store(PQgetCancel(connection_));
