@@ -151,7 +151,7 @@ private:
     int32_t findNode(int32_t nodeId) const;
     const Successor *loopListBegin(int32_t edgeIndex) const;
     int32_t runEnd(int32_t node) const { return nodeFirstOut[static_cast<size_t>(node) + 1] - 1; }
-    std::vector<int32_t> virtualNodeEdges(int32_t node) const;
+    trsp_engine::EngineVector<int32_t> virtualNodeEdges(int32_t node) const;
     void refreshSuccessorRules();
 
     void buildRuleTable(const RuleList &rules, int32_t startNode, int32_t endNode);
@@ -173,7 +173,7 @@ private:
                            const char **errMsg);
 
     /* The graph. */
-    std::vector<GraphEdgeInfo, trsp_engine::LargeAllocator<GraphEdgeInfo>> edgeVector;
+    trsp_engine::EngineVector<GraphEdgeInfo> edgeVector;
     IdMapper edgeIdToIndex;    /* input edge id -> edge index */
     NodeNumbering nodeNumbering; /* input node id <-> dense node index */
     int32_t realNodeCount = 0;
@@ -184,13 +184,13 @@ private:
     /* nodeIdToEdges as CSR: the traversals that enter each edge from the
      * node, in list order; node n's run is nodeSuccessors[nodeFirstOut[n] ..
      * nodeFirstOut[n + 1] - 1), followed by its end marker. */
-    std::vector<int32_t, trsp_engine::LargeAllocator<int32_t>> nodeFirstOut;
+    trsp_engine::EngineVector<int32_t> nodeFirstOut;
     FlatArray<Successor> nodeSuccessors;
     size_t adjacencyEdgeCount = SIZE_MAX;
     /* A loop's own successor list (it does not follow from its node's run). */
-    std::vector<int32_t> loopEdges;
-    std::vector<int32_t> loopFirst;
-    std::vector<Successor> loopSuccessors;
+    trsp_engine::EngineVector<int32_t> loopEdges;
+    trsp_engine::EngineVector<int32_t> loopFirst;
+    trsp_engine::EngineVector<Successor> loopSuccessors;
 
     /* The edge-to-edge request. */
     bool isEdgeToEdge = false;
@@ -203,11 +203,11 @@ private:
 
     /* ruleMap as CSR by target edge: rules of block b are
      * rules[ruleBlockFirst[b] .. ruleBlockFirst[b + 1]). */
-    std::vector<Rule> rules;
-    std::vector<int32_t> ruleBlockFirst;
+    trsp_engine::EngineVector<Rule> rules;
+    trsp_engine::EngineVector<int32_t> ruleBlockFirst;
     /* Edges that are the nearest via edge of a rule with two or more via
      * edges: only their re-expansions can price a step differently. */
-    std::vector<uint8_t> longRuleHead;
+    trsp_engine::EngineVector<uint8_t> longRuleHead;
     bool hasLongRules = false;
     /* A negative rule cost can make a step cheaper than the route before
      * it; without one the search can use the monotone queue. */
@@ -218,7 +218,7 @@ private:
     FlatArray<StateRecord> stateRecords;
     SearchQueue queue;
     MonotoneQueue monotoneQueue;
-    std::vector<path_element> pathElements;
+    trsp_engine::EngineVector<path_element> pathElements;
 };
 
 #endif /* TRSP_GRAPH_DEFINITION_H */

@@ -100,12 +100,12 @@ bool GraphDefinition::storeEdges(const edge *edges, uint32_t count)
     }
 
     /* Widely spread ids: find each id's first record by sorting. */
-    std::vector<std::pair<int32_t, int32_t>> byId(count);
+    trsp_engine::EngineVector<std::pair<int32_t, int32_t>> byId(count);
     for (uint32_t i = 0; i < count; ++i)
         byId[i] = {edges[i].id, static_cast<int32_t>(i)};
     std::sort(byId.begin(), byId.end());
     trsp_engine::pollInterrupt();
-    std::vector<uint8_t> keep(count, 0);
+    trsp_engine::EngineVector<uint8_t> keep(count, 0);
     size_t unique = 0;
     for (size_t k = 0; k < byId.size(); ++k)
         if (k == 0 || byId[k].first != byId[k - 1].first)
@@ -114,7 +114,7 @@ bool GraphDefinition::storeEdges(const edge *edges, uint32_t count)
             byId[unique++] = byId[k];
         }
     byId.resize(unique);
-    std::vector<int32_t> indexOfRecord(count, -1);
+    trsp_engine::EngineVector<int32_t> indexOfRecord(count, -1);
     for (uint32_t i = 0; i < count; ++i)
         if (keep[i])
         {
@@ -148,7 +148,7 @@ void GraphDefinition::renumberNodes()
     }
     else
     {
-        std::vector<int32_t> ids;
+        trsp_engine::EngineVector<int32_t> ids;
         ids.reserve(2 * edgeVector.size());
         for (const GraphEdgeInfo &e : edgeVector)
         {
@@ -204,7 +204,7 @@ void GraphDefinition::finalizeAdjacency()
     nodeSuccessors.reset(2 * edgeVector.size() + nodeCount);
     for (size_t n = 1; n <= nodeCount; ++n)
         nodeSuccessors[static_cast<size_t>(nodeFirstOut[n]) - 1] = runEndMarker;
-    std::vector<int32_t> cursor(nodeFirstOut.begin(), nodeFirstOut.end() - 1);
+    trsp_engine::EngineVector<int32_t> cursor(nodeFirstOut.begin(), nodeFirstOut.end() - 1);
     for (size_t i = 0; i < edgeVector.size(); ++i)
     {
         const GraphEdgeInfo &e = edgeVector[i];
@@ -278,9 +278,9 @@ void GraphDefinition::refreshSuccessorRules()
 
 /* A virtual node's edges in list order, read from the virtual edges, which
  * come after all input edges. */
-std::vector<int32_t> GraphDefinition::virtualNodeEdges(int32_t node) const
+trsp_engine::EngineVector<int32_t> GraphDefinition::virtualNodeEdges(int32_t node) const
 {
-    std::vector<int32_t> list;
+    trsp_engine::EngineVector<int32_t> list;
     for (size_t i = edgeVector.size(); i-- > 0;)
     {
         const GraphEdgeInfo &e = edgeVector[i];

@@ -39,7 +39,7 @@ public:
     int32_t &directSlot(int32_t id) { return table[static_cast<size_t>(static_cast<int64_t>(id) - base)]; }
 
     /* pairs: (id, value), sorted by id, ids unique. */
-    void initSorted(std::vector<std::pair<int32_t, int32_t>> &&pairs)
+    void initSorted(trsp_engine::EngineVector<std::pair<int32_t, int32_t>> &&pairs)
     {
         sorted = true;
         sortedPairs = std::move(pairs);
@@ -71,8 +71,8 @@ public:
 private:
     bool sorted = false;
     int32_t base = 0;
-    std::vector<int32_t, trsp_engine::LargeAllocator<int32_t>> table;
-    std::vector<std::pair<int32_t, int32_t>> sortedPairs;
+    trsp_engine::EngineVector<int32_t> table;
+    trsp_engine::EngineVector<std::pair<int32_t, int32_t>> sortedPairs;
 };
 
 /* Node ids <-> dense node indices.  In the direct form the dense index is
@@ -88,7 +88,7 @@ public:
         count = static_cast<int32_t>(static_cast<int64_t>(maxId) - minId + 1);
         sortedIds.clear();
     }
-    void initSorted(std::vector<int32_t> &&uniqueSortedIds)
+    void initSorted(trsp_engine::EngineVector<int32_t> &&uniqueSortedIds)
     {
         sorted = true;
         sortedIds = std::move(uniqueSortedIds);
@@ -126,7 +126,7 @@ private:
     bool sorted = false;
     int32_t base = 0;
     int32_t count = 0;
-    std::vector<int32_t> sortedIds;
+    trsp_engine::EngineVector<int32_t> sortedIds;
 };
 
 #endif /* TRSP_ID_MAPPER_H */

@@ -7,12 +7,18 @@
  * to 2 MiB and offered to the kernel for transparent huge pages, which
  * cuts both the page faults and the TLB misses; where the kernel declines,
  * nothing changes.
+ *
+ * Every engine allocation comes through here, so this is also where it is
+ * charged to the running request's memory budget.
  */
 #ifndef TRSP_LARGE_ALLOCATION_H
 #define TRSP_LARGE_ALLOCATION_H
 
 #include <cstddef>
 #include <new>
+#include <vector>
+
+#include "memory_budget.h"
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -24,7 +30,7 @@ namespace trsp_engine
 constexpr size_t kHugePageSize = size_t{2} << 20;
 constexpr size_t kLargeArrayBytes = size_t{4} << 20;
 
-inline void *allocateLarge(size_t bytes)
+inline void *allocateUncharged(size_t bytes)
 {
     if (bytes < kLargeArrayBytes)
         return ::operator new(bytes);
@@ -35,15 +41,30 @@ inline void *allocateLarge(size_t bytes)
     return block;
 }
 
+inline void *allocateLarge(size_t bytes)
+{
+    chargeRequest(bytes);
+    try
+    {
+        return allocateUncharged(bytes);
+    }
+    catch (...)
+    {
+        refundRequest(bytes);
+        throw;
+    }
+}
+
 inline void releaseLarge(void *block, size_t bytes) noexcept
 {
+    refundRequest(bytes);
     if (bytes < kLargeArrayBytes)
         ::operator delete(block);
     else
         ::operator delete(block, std::align_val_t{kHugePageSize});
 }
 
-/* For std::vector members that can grow large. */
+/* For every std::vector of the engine, small ones too: they all count. */
 template <class T>
 struct LargeAllocator
 {
@@ -66,6 +87,9 @@ struct LargeAllocator
         return false;
     }
 };
+
+template <class T>
+using EngineVector = std::vector<T, LargeAllocator<T>>;
 
 } // namespace trsp_engine
 

@@ -38,7 +38,7 @@ public:
     void release()
     {
         for (auto &bucket : buckets)
-            std::vector<QueueEntry>().swap(bucket);
+            trsp_engine::EngineVector<QueueEntry>().swap(bucket);
         nonEmpty = 0;
         count = 0;
         lowestBucket = -1;
@@ -68,7 +68,7 @@ public:
     {
         if (buckets[0].empty())
             refill();
-        std::vector<QueueEntry> &equal = buckets[0];
+        trsp_engine::EngineVector<QueueEntry> &equal = buckets[0];
         if (equal.size() > 1)
             std::pop_heap(equal.begin(), equal.end(), LaterState());
         QueueEntry top = equal.back();
@@ -118,7 +118,7 @@ private:
     void findLowest()
     {
         lowestBucket = __builtin_ctzll(nonEmpty) + 1;
-        const std::vector<QueueEntry> &lowest = buckets[lowestBucket];
+        const trsp_engine::EngineVector<QueueEntry> &lowest = buckets[lowestBucket];
         lowestIndex = 0;
         for (size_t k = 1; k < lowest.size(); ++k)
             if (lowest[k].cost < lowest[lowestIndex].cost)
@@ -131,7 +131,7 @@ private:
         if (lowestBucket < 0)
             findLowest();
         const int bucket = lowestBucket;
-        std::vector<QueueEntry> &source = buckets[bucket];
+        trsp_engine::EngineVector<QueueEntry> &source = buckets[bucket];
         last = keyOf(source[lowestIndex].cost);
         lowestBucket = -1;
         nonEmpty &= ~(uint64_t{1} << (bucket - 1));
@@ -141,8 +141,8 @@ private:
         moving.clear();
     }
 
-    std::vector<QueueEntry> buckets[65];
-    std::vector<QueueEntry> moving;
+    trsp_engine::EngineVector<QueueEntry> buckets[65];
+    trsp_engine::EngineVector<QueueEntry> moving;
     uint64_t nonEmpty = 0; /* bit b - 1 set: bucket b holds entries */
     uint64_t last = 0;     /* key of the last entry taken off */
     size_t count = 0;

@@ -22,7 +22,7 @@ const char *const kPredecessorCycle = "Path contains a negative cost cycle";
  * only be a cycle, which negative restriction costs can create. */
 bool GraphDefinition::construct_path(int32_t state)
 {
-    std::vector<int32_t> chain;
+    trsp_engine::EngineVector<int32_t> chain;
     for (int32_t s = state; s != -1; s = stateRecords[static_cast<size_t>(s)].parent)
     {
         if (chain.size() >= stateRecords.size())

@@ -11,9 +11,9 @@
 #define TRSP_SEARCH_QUEUE_H
 
 #include <cstddef>
-#include <vector>
-
 #include <cstdint>
+
+#include "large_allocation.h"
 
 struct QueueEntry
 {
@@ -32,7 +32,7 @@ class SearchQueue
 public:
     void clear() { heap.clear(); }
     void reserve(size_t entries) { heap.reserve(entries); }
-    void release() { std::vector<QueueEntry>().swap(heap); }
+    void release() { trsp_engine::EngineVector<QueueEntry>().swap(heap); }
     bool empty() const { return heap.empty(); }
 
     /* The entry that pop() would give. */
@@ -102,7 +102,7 @@ public:
 
 private:
     static constexpr size_t kArity = 4;
-    std::vector<QueueEntry> heap;
+    trsp_engine::EngineVector<QueueEntry> heap;
 };
 
 #endif /* TRSP_SEARCH_QUEUE_H */

@@ -89,6 +89,24 @@ void trsp_set_interrupt_check(trsp_interrupt_check check);
 
 #define TRSP_INTERRUPTED_MESSAGE "Interrupted"
 
+/*
+ * Memory limit.  Each request may hold at most this many bytes of engine
+ * memory at once (its graph, search state, queue and result); 0 (the
+ * default) means no limit.  A request that would pass it frees everything
+ * and fails with TRSP_MEMORY_LIMIT_MESSAGE.  Module-wide, like the
+ * interrupt check.
+ */
+void trsp_set_memory_limit(uint64_t bytes);
+
+#define TRSP_MEMORY_LIMIT_MESSAGE "Memory limit reached"
+
+/*
+ * The last request's memory: after a failure with TRSP_MEMORY_LIMIT_MESSAGE
+ * the bytes it would have held with the refused allocation, otherwise the
+ * most it held at once.
+ */
+uint64_t trsp_last_request_memory(void);
+
 #ifdef __cplusplus
 }
 #endif

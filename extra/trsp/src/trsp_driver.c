@@ -128,6 +128,7 @@ run_engine(const edge *edges, int32 edge_count,
     int32       ret;
 
     trsp_set_interrupt_check(interrupt_pending);
+    trsp_set_memory_limit(trsp_memory_limit_bytes());
     if (dovertex)
         ret = trsp_node_wrapper(edges, (uint32) edge_count, restricts, restrict_count,
                                 start_id, end_id, directed, has_reverse_cost,
@@ -232,6 +233,8 @@ compute_trsp(char *sql, int dovertex,
             break;
         CHECK_FOR_INTERRUPTS();
     }
+    if (ret < 0 && strcmp(err_msg, TRSP_MEMORY_LIMIT_MESSAGE) == 0)
+        report_memory_limit();
     if (ret < 0)
         ereport(ERROR,
                 (errcode(ENGINE_FAILURE_SQLSTATE),

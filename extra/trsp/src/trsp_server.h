@@ -49,6 +49,13 @@ extern int  compute_trsp(char *sql, int dovertex,
                          path_element **path, int32 *path_count);
 extern int  finish(int code);
 
+/* trsp_settings.c */
+
+/* velmora_trsp.max_memory in bytes; 0 for no limit. */
+extern uint64 trsp_memory_limit_bytes(void);
+/* Raises the error of a request stopped by velmora_trsp.max_memory. */
+extern void report_memory_limit(void) pg_attribute_noreturn();
+
 /* query_reader.c */
 
 /*

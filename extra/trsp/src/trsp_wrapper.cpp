@@ -7,12 +7,14 @@
  * gets past them: allocation failure and interrupts end the call with -1
  * and a constant message, after every engine object has been destroyed.
  */
+#include <cassert>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 #include "GraphDefinition.h"
 #include "engine_hooks.h"
+#include "memory_budget.h"
 
 RuleList ruleTable;
 
@@ -20,9 +22,12 @@ namespace
 {
 const char *const kOutOfMemory = "Out of memory";
 const char *const kInterrupted = TRSP_INTERRUPTED_MESSAGE;
+const char *const kMemoryLimit = TRSP_MEMORY_LIMIT_MESSAGE;
 const char *const kUnexpected = "Unexpected failure in the search engine";
 
 trsp_interrupt_check installedCheck = nullptr;
+uint64_t memoryLimit = 0;
+uint64_t lastRequestMemory = 0;
 
 void fillRuleTable(const restriction *restricts, int32_t count)
 {
@@ -40,9 +45,8 @@ void fillRuleTable(const restriction *restricts, int32_t count)
     }
 }
 
-/* Runs `body` and turns anything thrown into -1 with a message. */
 template <class Body>
-int32_t guarded(const char **errMsg, Body body)
+int32_t runGuarded(const char **errMsg, Body body)
 {
     try
     {
@@ -51,6 +55,10 @@ int32_t guarded(const char **errMsg, Body body)
     catch (const trsp_engine::Interrupted &)
     {
         *errMsg = kInterrupted;
+    }
+    catch (const trsp_engine::MemoryLimitReached &)
+    {
+        *errMsg = kMemoryLimit;
     }
     catch (const std::bad_alloc &)
     {
@@ -66,6 +74,28 @@ int32_t guarded(const char **errMsg, Body body)
     }
     return -1;
 }
+
+/* Runs `body` as one request under the memory limit and turns anything
+ * thrown into -1 with a message.  The rule list outlives requests, so its
+ * buffer is charged while the request runs. */
+template <class Body>
+int32_t guarded(const restriction *restricts, int32_t restrictCount, const char **errMsg, Body body)
+{
+    trsp_engine::MemoryBudget budget(static_cast<size_t>(memoryLimit));
+    int32_t result = -1;
+    {
+        trsp_engine::ActiveBudget active(budget);
+        result = runGuarded(errMsg, [&] {
+            fillRuleTable(restricts, restrictCount);
+            trsp_engine::HeldCharge rules(ruleTable.capacity() * sizeof(RuleListEntry));
+            return body();
+        });
+    }
+    /* Whatever the way out, every charge has been refunded by now. */
+    assert(budget.heldBytes() == 0);
+    lastRequestMemory = budget.neededBytes() != 0 ? budget.neededBytes() : budget.peakBytes();
+    return result;
+}
 } // namespace
 
 namespace trsp_engine
@@ -78,8 +108,11 @@ void pollInterrupt()
         throw Interrupted();
 }
 
+/* The result counts at its allocation, while the search's memory is still
+ * held; it is the caller's from then on, so it leaves the budget at once. */
 void *allocateResult(size_t bytes)
 {
+    HeldCharge charge(bytes);
     void *block = resultAllocator(bytes);
     if (block == nullptr)
         throw std::bad_alloc();
@@ -92,6 +125,16 @@ extern "C" void trsp_set_interrupt_check(trsp_interrupt_check check)
     installedCheck = check;
 }
 
+extern "C" void trsp_set_memory_limit(uint64_t bytes)
+{
+    memoryLimit = bytes;
+}
+
+extern "C" uint64_t trsp_last_request_memory(void)
+{
+    return lastRequestMemory;
+}
+
 extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
                                      const restriction *restricts, int32_t restrict_count,
                                      int32_t start_vertex, int32_t end_vertex,
@@ -99,8 +142,7 @@ extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    return guarded(err_msg, [&] {
-        fillRuleTable(restricts, restrict_count);
+    return guarded(restricts, restrict_count, err_msg, [&] {
         GraphDefinition graph;
         return graph.my_dijkstra(edges, edge_count, start_vertex, end_vertex,
                                  path, path_count, err_msg, ruleTable);
@@ -115,8 +157,7 @@ extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    return guarded(err_msg, [&] {
-        fillRuleTable(restricts, restrict_count);
+    return guarded(restricts, restrict_count, err_msg, [&] {
         GraphDefinition graph;
         return graph.my_dijkstra(edges, edge_count, start_edge, start_pos, end_edge, end_pos,
                                  path, path_count, err_msg, ruleTable);

@@ -34,7 +34,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
     hasNegativeRuleCost = false;
 
     /* (target edge index, rule) in the order the rules are added. */
-    std::vector<std::pair<int32_t, Rule>> added;
+    trsp_engine::EngineVector<std::pair<int32_t, Rule>> added;
     added.reserve(ruleList.size());
 
     auto lookUpVirtual = [this](int32_t node) {
@@ -43,8 +43,8 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
     };
     /* Only virtual nodes' lists are read here (the adaptations run only
      * for them), so the adjacency need not exist yet. */
-    const std::vector<int32_t> virtualStarts =
-        isStartVirtual ? virtualNodeEdges(startNode) : std::vector<int32_t>();
+    const trsp_engine::EngineVector<int32_t> virtualStarts =
+        isStartVirtual ? virtualNodeEdges(startNode) : trsp_engine::EngineVector<int32_t>();
 
     for (const RuleListEntry &entry : ruleList)
     {
@@ -76,7 +76,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
         std::any_of(added.begin(), added.end(), [&](const auto &a) { return a.first == endEdgeIndex; }))
     {
         lookUpVirtual(endNode);
-        std::vector<Rule> endRules;
+        trsp_engine::EngineVector<Rule> endRules;
         for (const auto &a : added)
             if (a.first == endEdgeIndex)
                 endRules.push_back(a.second);
@@ -90,7 +90,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
 
     /* Group by target, keeping the order within each target: sort keys of
      * (target, position in `added`). */
-    std::vector<uint64_t> order(added.size());
+    trsp_engine::EngineVector<uint64_t> order(added.size());
     for (size_t k = 0; k < added.size(); ++k)
         order[k] = (static_cast<uint64_t>(added[k].first) << 32) | k;
     std::sort(order.begin(), order.end());

@@ -1,0 +1,166 @@
+// The per-request memory limit: a request fits when the limit is at least
+// what it needs and fails cleanly one byte below, an endless search ends
+// at the limit, and concurrent charges on one budget stay exact.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "engine_runner.h"
+#include "memory_budget.h"
+
+namespace
+{
+const double kClosed = -1.0;
+
+struct LimitScope
+{
+    explicit LimitScope(uint64_t bytes) { trsp_set_memory_limit(bytes); }
+    ~LimitScope() { trsp_set_memory_limit(0); }
+};
+
+/* A 40 x 40 grid, some turns priced, with a sparse edge id range so the
+ * sorted id map is built too. */
+std::vector<edge> gridEdges()
+{
+    std::vector<edge> edges;
+    const int32_t side = 40;
+    int32_t id = 1;
+    for (int32_t row = 0; row < side; ++row)
+        for (int32_t col = 0; col < side; ++col)
+        {
+            const int32_t node = row * side + col;
+            if (col + 1 < side)
+                edges.push_back({id++ * 7919, node, node + 1, 1.0 + (node % 5), 1.5});
+            if (row + 1 < side)
+                edges.push_back({id++ * 7919, node, node + side, 2.0, (node % 3) ? 2.0 : kClosed});
+        }
+    return edges;
+}
+
+std::vector<restriction> gridRules()
+{
+    return {makeRestriction(2 * 7919, 5.0, {1 * 7919}), makeRestriction(4 * 7919, -0.5, {3 * 7919}),
+            makeRestriction(6 * 7919, 1e15, {5 * 7919, 3 * 7919})};
+}
+
+using Request = Outcome (*)();
+Outcome vertexRequest() { return runVertex(gridEdges(), gridRules(), 0, 40 * 40 - 1); }
+Outcome edgeRequest() { return runEdge(gridEdges(), gridRules(), 3 * 7919, 0.25, 3000 * 7919, 0.75); }
+
+void expectFitsExactlyItsNeed(Request request)
+{
+    const Outcome unlimited = request();
+    ASSERT_EQ(unlimited.code, 0) << unlimited;
+    const uint64_t need = trsp_last_request_memory();
+    ASSERT_GT(need, 100000u);
+
+    LimitScope enough(need);
+    EXPECT_EQ(request(), unlimited);
+    EXPECT_EQ(trsp_last_request_memory(), need);
+
+    trsp_set_memory_limit(need - 1);
+    EXPECT_EQ(request(), failed(TRSP_MEMORY_LIMIT_MESSAGE));
+    EXPECT_GT(trsp_last_request_memory(), need - 1);
+    EXPECT_LE(trsp_last_request_memory(), 2 * need);
+
+    /* The next request with room runs as before. */
+    trsp_set_memory_limit(0);
+    EXPECT_EQ(request(), unlimited);
+}
+} // namespace
+
+TEST(MemoryLimit, VertexRequestFitsItsNeedAndFailsOneByteBelow)
+{
+    expectFitsExactlyItsNeed(vertexRequest);
+}
+
+TEST(MemoryLimit, EdgeRequestFitsItsNeedAndFailsOneByteBelow)
+{
+    expectFitsExactlyItsNeed(edgeRequest);
+}
+
+TEST(MemoryLimit, EveryLimitBelowTheNeedFailsTheSameWay)
+{
+    const Outcome unlimited = vertexRequest();
+    const uint64_t need = trsp_last_request_memory();
+    for (uint64_t limit = 1; limit < need; limit = limit * 3 + 1)
+    {
+        LimitScope scope(limit);
+        EXPECT_EQ(vertexRequest(), failed(TRSP_MEMORY_LIMIT_MESSAGE)) << "limit " << limit;
+        EXPECT_GT(trsp_last_request_memory(), limit);
+    }
+    EXPECT_EQ(vertexRequest(), unlimited);
+}
+
+/* Every turn round the triangle 1-2-3 earns 100, so each lap is cheaper
+ * than the last and the search never ends; each lap also improves the way
+ * onto edge 4 again, whose entry never comes first, so the queue grows
+ * until the limit ends the request. */
+TEST(MemoryLimit, EndlessNegativeCostSearchEndsAtTheLimit)
+{
+    const std::vector<edge> triangle = {{1, 1, 2, 1.0, kClosed}, {2, 2, 3, 1.0, kClosed}, {3, 3, 1, 1.0, kClosed},
+                                        {4, 1, 9, 1.0, kClosed}};
+    const std::vector<restriction> bonuses = {makeRestriction(2, -100.0, {1}), makeRestriction(3, -100.0, {2}),
+                                              makeRestriction(1, -100.0, {3})};
+    const uint64_t limit = uint64_t{8} << 20;
+    LimitScope scope(limit);
+    EXPECT_EQ(runVertex(triangle, bonuses, 1, 9), failed(TRSP_MEMORY_LIMIT_MESSAGE));
+    EXPECT_GT(trsp_last_request_memory(), limit);
+    /* Without the bonuses the same request is an ordinary route. */
+    EXPECT_EQ(runVertex(triangle, {}, 1, 9), found({{1, 4, 1.0}, {9, -1, 0.0}}));
+}
+
+/* Worker threads of one request share its budget: charges never take the
+ * total past the limit, exactly as many fit as the limit allows, and every
+ * refund lands. */
+TEST(MemoryBudget, ConcurrentChargesAreExact)
+{
+    constexpr size_t kChunk = 1000;
+    constexpr size_t kFitting = 500;
+    trsp_engine::MemoryBudget budget(kChunk * kFitting);
+    std::atomic<size_t> granted{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t)
+        workers.emplace_back([&] {
+            size_t mine = 0;
+            for (int i = 0; i < 200; ++i)
+            {
+                try
+                {
+                    budget.charge(kChunk);
+                    ++mine;
+                }
+                catch (const trsp_engine::MemoryLimitReached &)
+                {
+                }
+            }
+            granted += mine;
+        });
+    for (std::thread &worker : workers)
+        worker.join();
+    EXPECT_EQ(granted.load(), kFitting);
+    EXPECT_EQ(budget.heldBytes(), kChunk * kFitting);
+    EXPECT_EQ(budget.peakBytes(), kChunk * kFitting);
+    EXPECT_EQ(budget.neededBytes(), kChunk * (kFitting + 1));
+
+    workers.clear();
+    for (int t = 0; t < 5; ++t)
+        workers.emplace_back([&] {
+            for (size_t i = 0; i < kFitting / 5; ++i)
+                budget.refund(kChunk);
+        });
+    for (std::thread &worker : workers)
+        worker.join();
+    EXPECT_EQ(budget.heldBytes(), 0u);
+}
+
+TEST(MemoryBudget, NoLimitRefusesNothing)
+{
+    trsp_engine::MemoryBudget budget(0);
+    budget.charge(size_t{1} << 40);
+    budget.charge(size_t{1} << 40);
+    EXPECT_EQ(budget.peakBytes(), size_t{2} << 40);
+    EXPECT_EQ(budget.neededBytes(), 0u);
+}
