@@ -4,7 +4,10 @@
  * peak heap use of each call.
  *
  *   bench_engine [--side=N] [--seed=S] [--repetitions=R] [--skip-checks]
- *                [benchmark flags]
+ *                [--locality=always|never] [benchmark flags]
+ *
+ * --locality overrides the engine's choice of renumbering the graph for
+ * locality (by default: when the rows are not in a local order already).
  *
  * The entry points build the graph and search in one call, so the build
  * is timed alone as a vertex request whose start vertex does not exist:
@@ -32,6 +35,7 @@
 #include <unistd.h>
 
 #include "edge_expanded_peer.h"
+#include "engine_hooks.h"
 #include "grid_network.h"
 #include "memory_probe.h"
 #include "results_table.h"
@@ -77,6 +81,10 @@ bool parse_settings(int argc, char **argv, Settings *settings)
             settings->repetitions = atoi(arg + 14);
         else if (strcmp(arg, "--skip-checks") == 0)
             settings->checks = false;
+        else if (strcmp(arg, "--locality=always") == 0)
+            trsp_engine::localityPolicy = trsp_engine::LocalityPolicy::Always;
+        else if (strcmp(arg, "--locality=never") == 0)
+            trsp_engine::localityPolicy = trsp_engine::LocalityPolicy::Never;
         else {
             fprintf(stderr, "bench_engine: unknown argument %s\n", arg);
             return false;
@@ -203,6 +211,20 @@ void check_answers(const GridNetwork &network, const std::vector<restriction> &o
            edge_rows.size());
 }
 
+/* The shuffled table is the same network: the same least cost. */
+void check_shuffled(const GridNetwork &network, const GridNetwork &shuffled)
+{
+    const double ordered = total_cost(engine_route(network, network.restrictions,
+                                                   Request{false, network.start_vertex, network.end_vertex},
+                                                   "ordered rows"));
+    const double unordered = total_cost(engine_route(shuffled, shuffled.restrictions,
+                                                     Request{false, shuffled.start_vertex, shuffled.end_vertex},
+                                                     "shuffled rows"));
+    if (!same_cost(unordered, ordered))
+        fail("shuffled rows: engine total %.17g, ordered rows %.17g", unordered, ordered);
+    printf("check, shuffled rows: the same total %.6f\n", unordered);
+}
+
 struct Case
 {
     std::string name;
@@ -210,13 +232,14 @@ struct Case
 };
 
 /* The timed calls; each checks its own outcome, so no failed call is timed as a success. */
-std::vector<Case> make_cases(const GridNetwork &network)
+std::vector<Case> make_cases(const GridNetwork &network, const GridNetwork &shuffled)
 {
     const std::vector<restriction> &rules = network.restrictions;
     const int32_t absent_vertex = -1;  /* vertex ids start at 0 */
-    auto engine_case = [&network, &rules](const char *side, Request request, bool absent_start) {
+    auto engine_case = [](const GridNetwork &network, const char *side, Request request, bool absent_start) {
         std::string name = std::string(side) + "/" + (absent_start ? kBuildCase : kWholeCase);
-        return Case{name, [&network, &rules, request, absent_start, name] {
+        return Case{name, [&network, request, absent_start, name] {
+            const std::vector<restriction> &rules = network.restrictions;
             path_element *path = nullptr;
             int32_t count = 0;
             const char *message = nullptr;
@@ -244,12 +267,15 @@ std::vector<Case> make_cases(const GridNetwork &network)
     };
     const Request vertices{false, network.start_vertex, network.end_vertex};
     const Request edges{true, network.start_edge_id, network.end_edge_id};
+    const Request shuffled_vertices{false, shuffled.start_vertex, shuffled.end_vertex};
     return {
-        engine_case("engine_vertex", Request{false, absent_vertex, network.end_vertex}, true),
-        engine_case("engine_vertex", vertices, false),
+        engine_case(network, "engine_vertex", Request{false, absent_vertex, network.end_vertex}, true),
+        engine_case(network, "engine_vertex", vertices, false),
         peer_case(false),
         peer_case(true),
-        engine_case("engine_edge", edges, false),
+        engine_case(network, "engine_edge", edges, false),
+        engine_case(shuffled, "engine_vertex_shuffled", Request{false, absent_vertex, shuffled.end_vertex}, true),
+        engine_case(shuffled, "engine_vertex_shuffled", shuffled_vertices, false),
     };
 }
 
@@ -325,10 +351,14 @@ int main(int argc, char **argv)
            network.restrictions.size(), chains, network.start_vertex, network.end_vertex,
            network.start_edge_id, network.end_edge_id, kStartPosition, kEndPosition);
 
-    std::vector<Case> cases = make_cases(network);
+    /* The same network as a table in no particular order. */
+    const GridNetwork shuffled = shuffle_grid_network(network, settings.grid.seed);
+    std::vector<Case> cases = make_cases(network, shuffled);
     warm_up(cases, network.edges.size());
-    if (settings.checks)
+    if (settings.checks) {
         check_answers(network, one_via);
+        check_shuffled(network, shuffled);
+    }
     else
         printf("checks skipped: the answers below are not compared with anything\n");
 

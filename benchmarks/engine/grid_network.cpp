@@ -1,6 +1,7 @@
 #include "grid_network.h"
 
 #include <cinttypes>
+#include <utility>
 
 namespace {
 
@@ -173,6 +174,17 @@ void add_two_edge_chains(Random &random, int32_t side, const std::vector<edge> &
     }
 }
 
+/* A uniformly random permutation of 0 .. n - 1 (Fisher-Yates). */
+std::vector<int32_t> random_permutation(Random &random, int32_t n)
+{
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        order[static_cast<size_t>(i)] = i;
+    for (int32_t i = n - 1; i > 0; --i)
+        std::swap(order[static_cast<size_t>(i)], order[random.below(static_cast<uint32_t>(i) + 1)]);
+    return order;
+}
+
 }  // namespace
 
 void make_grid_network(const GridNetworkOptions &options,
@@ -204,6 +216,41 @@ GridNetwork make_grid_network(const GridNetworkOptions &options)
         network.end_edge_id = static_cast<int32_t>(network.edges.size());  /* the last one */
     }
     return network;
+}
+
+GridNetwork shuffle_grid_network(const GridNetwork &network, uint64_t seed)
+{
+    Random random(seed ^ 0x5DEECE66DULL);
+    const int32_t vertices = network.side * network.side;
+    const int32_t edge_count = static_cast<int32_t>(network.edges.size());
+    const std::vector<int32_t> vertex_id = random_permutation(random, vertices);
+    const std::vector<int32_t> edge_rank = random_permutation(random, edge_count);
+    const std::vector<int32_t> row_of = random_permutation(random, edge_count);
+    auto new_edge_id = [&](int32_t id) { return id < 1 ? id : edge_rank[static_cast<size_t>(id - 1)] + 1; };
+
+    GridNetwork shuffled;
+    shuffled.side = network.side;
+    shuffled.edges.reserve(network.edges.size());
+    for (int32_t row : row_of) {
+        edge e = network.edges[static_cast<size_t>(row)];
+        e.id = new_edge_id(e.id);
+        e.source = vertex_id[static_cast<size_t>(e.source)];
+        e.target = vertex_id[static_cast<size_t>(e.target)];
+        shuffled.edges.push_back(e);
+    }
+    shuffled.restrictions = network.restrictions;
+    for (restriction &r : shuffled.restrictions) {
+        r.target_id = new_edge_id(r.target_id);
+        for (int k = 0; k < via_length(r); ++k)
+            r.via[k] = new_edge_id(r.via[k]);
+    }
+    if (vertices > 0) {
+        shuffled.start_vertex = vertex_id[static_cast<size_t>(network.start_vertex)];
+        shuffled.end_vertex = vertex_id[static_cast<size_t>(network.end_vertex)];
+    }
+    shuffled.start_edge_id = new_edge_id(network.start_edge_id);
+    shuffled.end_edge_id = new_edge_id(network.end_edge_id);
+    return shuffled;
 }
 
 int via_length(const restriction &r)

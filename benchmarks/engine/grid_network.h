@@ -58,6 +58,15 @@ void make_grid_network(const GridNetworkOptions &options,
 
 GridNetwork make_grid_network(const GridNetworkOptions &options);
 
+/*
+ * The same network as a table that lost every order: vertex ids and edge
+ * ids renumbered by seeded random permutations (of 0 .. side * side - 1 and
+ * 1 .. edges) and the edge rows in seeded random order.  Restrictions and
+ * the corner requests follow the new ids; the restriction rows keep their
+ * order.
+ */
+GridNetwork shuffle_grid_network(const GridNetwork &network, uint64_t seed);
+
 /* Number of edge ids in a restriction's via list. */
 int via_length(const restriction &r);
 

@@ -101,6 +101,12 @@ void ResultsTable::print_summary(FILE *out, size_t edge_count) const
     row("peer (Boost.Graph)", peer, "ms");
     row("engine / peer", ratio, "  ");
     row("engine, edge to edge (*)", edge_mode, "ms");
+    Figures shuffled = figures("engine_vertex_shuffled");
+    Figures shuffled_ratio{shuffled.build / engine.build, shuffled.search / engine.search,
+                           shuffled.whole / engine.whole, shuffled.build_bytes / engine.build_bytes,
+                           shuffled.whole_bytes / engine.whole_bytes};
+    row("engine, shuffled rows", shuffled, "ms");
+    row("shuffled / ordered", shuffled_ratio, "  ");
     fprintf(out, "(*) build as for the vertex request: same graph and rule table, "
                  "four virtual edges more\n");
     auto fastest = [this](const char *side, const char *what) {
@@ -113,6 +119,6 @@ void ResultsTable::print_summary(FILE *out, size_t edge_count) const
     fprintf(out, "engine / peer from the fastest runs: build %.2f, search %.2f, build+search %.2f\n",
             fast_build, fast_search, fast_whole);
     fprintf(out, "\ntargets: engine/peer build+search <= 0.50 (now %.2f); "
-                 "engine peak <= 160 B/edge (now %.1f)\n",
-            ratio.whole, engine.whole_bytes);
+                 "engine peak <= 160 B/edge (now %.1f); shuffled/ordered build+search <= 1.10 (now %.2f)\n",
+            ratio.whole, engine.whole_bytes, shuffled_ratio.whole);
 }

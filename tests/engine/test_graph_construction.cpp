@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GraphDefinition.h"
+#include "random_trsp_case.h"
 
 namespace
 {
@@ -92,6 +93,20 @@ TEST(GraphConstruction, LoopIsListedTwiceAtItsNode)
      * twice, at both of its ends. */
     EXPECT_EQ(b.list(5, true), Ids({1, 2, 2}));
     EXPECT_EQ(b.list(5, false), Ids({1, 2, 2}));
+}
+
+/* Renumbered for locality, node 5's edges come in the order 3, 9 (3 is met
+ * from node 1, before 5 is reached) and the loop 8 after both; the lists
+ * still follow the input order. */
+TEST(GraphConstruction, RenumberedGraphKeepsTheInputOrder)
+{
+    AlwaysRenumber always;
+    Built b({{9, 5, 6, 1.0, 1.0}, {8, 5, 5, 1.0, 1.0}, {4, 0, 1, 1.0, 1.0}, {3, 1, 5, 1.0, 1.0}, {7, 1, 4, 1.0, 1.0}});
+    EXPECT_EQ(b.atNode(5), Ids({9, 8, 8, 3}));
+    EXPECT_EQ(b.atNode(1), Ids({4, 3, 7}));
+    EXPECT_EQ(b.list(3, true), Ids({9, 8, 8}));
+    EXPECT_EQ(b.list(8, true), Ids({9, 3, 3}));
+    EXPECT_EQ(b.list(9, false), Ids({8, 8, 3}));
 }
 
 TEST(GraphConstruction, LoopListsDependOnTheLoopsOwnCosts)

@@ -39,13 +39,16 @@ TrspOutcome runEngineWithInterrupt(const TrspCase &c)
 
 // Runs `case_count` cases from `base_seed` on, stopping after ten
 // mismatches; each failure names the seed that rebuilds its case.
-void expectEngineMatchesModel(uint64_t base_seed, uint64_t case_count, const TrspCaseSize &size)
+// `shuffled` runs each case as a table in random order (shuffledTrspCase).
+void expectEngineMatchesModel(uint64_t base_seed, uint64_t case_count, const TrspCaseSize &size,
+                              bool shuffled = false)
 {
     int mismatches = 0;
     uint64_t found = 0, failed = 0, gave_up = 0;
     for (uint64_t i = 0; i < case_count && mismatches < 10; ++i) {
         const uint64_t seed = base_seed + i;
-        const TrspCase c = makeRandomTrspCase(seed, size);
+        const TrspCase c = shuffled ? shuffledTrspCase(makeRandomTrspCase(seed, size), seed)
+                                    : makeRandomTrspCase(seed, size);
         const TrspOutcome model = runTrspCase(c, kModel);
         const TrspOutcome engine = runEngineWithInterrupt(c);
 
@@ -83,6 +86,34 @@ TEST(LiteralEquivalence, MediumRandomRequestsGiveTheModelsRows)
 {
     expectEngineMatchesModel(envOr("LITERAL_SEED", 20240611), envOr("LITERAL_MEDIUM_CASES", 150),
                              kMediumTrspCase);
+}
+
+// The engine's own numbering of nodes and edges must never show: the same
+// cases with every graph renumbered, and again as tables in random order
+// (the model then breaks its ties in the new row order, and so must the
+// engine).
+TEST(LiteralEquivalence, RenumberedGraphsGiveTheModelsRows)
+{
+    AlwaysRenumber always;
+    expectEngineMatchesModel(envOr("LITERAL_SEED", 20240611), envOr("LITERAL_CASES", 5000),
+                             kSmallTrspCase);
+    expectEngineMatchesModel(envOr("LITERAL_SEED", 20240611), envOr("LITERAL_MEDIUM_CASES", 150),
+                             kMediumTrspCase);
+}
+
+TEST(LiteralEquivalence, ShuffledTablesGiveTheModelsRows)
+{
+    AlwaysRenumber always;
+    expectEngineMatchesModel(envOr("LITERAL_SEED", 20240611), envOr("LITERAL_CASES", 5000),
+                             kSmallTrspCase, true);
+    expectEngineMatchesModel(envOr("LITERAL_SEED", 20240611), envOr("LITERAL_MEDIUM_CASES", 150),
+                             kMediumTrspCase, true);
+}
+
+TEST(LiteralEquivalence, ShuffledTablesInTheirOwnLayoutGiveTheModelsRows)
+{
+    expectEngineMatchesModel(envOr("LITERAL_SEED", 20240611), envOr("LITERAL_MEDIUM_CASES", 150),
+                             kMediumTrspCase, true);
 }
 
 // Without rules an edge-based search costs what a plain search over nodes

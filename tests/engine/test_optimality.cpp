@@ -111,7 +111,8 @@ std::string judge(const RouteModel &model, const TrspOutcome &outcome)
     return model.dijkstraIsExact() ? judgeExactly(model, outcome) : judgeWalk(model, outcome);
 }
 
-void expectRightAnswers(RuleReach reach)
+// `shuffled` runs each request as a table in random order.
+void expectRightAnswers(RuleReach reach, bool shuffled = false)
 {
     const uint64_t firstSeed = envOr("OPTIMALITY_SEED", 20261223);
     const uint64_t cases = envOr("OPTIMALITY_CASES", 10000);
@@ -119,7 +120,8 @@ void expectRightAnswers(RuleReach reach)
     for (uint64_t i = 0; i < cases && failures < 10; ++i)
     {
         const uint64_t seed = firstSeed + i;
-        const TrspCase request = makeRouteCase(seed, reach);
+        const TrspCase request = shuffled ? shuffledTrspCase(makeRouteCase(seed, reach), seed)
+                                          : makeRouteCase(seed, reach);
         const RouteModel model(request);
         const TrspOutcome outcome = runWithInterrupt(request);
         const std::string wrong = judge(model, outcome);
@@ -346,5 +348,13 @@ TEST(Optimality, TotalIsTheExactOptimumWhenRulesLookBackOneEdge)
 TEST(Optimality, EveryReturnedPathIsAValidWalk)
 {
     expectRightAnswers(RuleReach::FiveEdges);
+}
+
+// The same on tables in random order, with every graph renumbered.
+TEST(Optimality, ShuffledTablesKeepTheOptimumAndValidWalks)
+{
+    AlwaysRenumber always;
+    expectRightAnswers(RuleReach::OneEdge, true);
+    expectRightAnswers(RuleReach::FiveEdges, true);
 }
 } // namespace

@@ -5,14 +5,17 @@
  * request: it holds the graph, the turn rules and the state of one
  * edge-based Dijkstra search.
  *
- * Layout.  Edges are addressed by edge index (their position among the
- * stored edges).  Nodes are renumbered to dense indices; the edges touching
- * a node form one contiguous run of a CSR array, in the order the edges
- * were added (a loop is listed twice).  A search state is one traversal of
- * one edge, encoded as 2 * edgeIndex + forward: odd states travel from
- * startNode to endNode at `cost`, even states back at `reverseCost`.  That
- * encoding makes the queue's tie order (cost, then edge index, then the
- * backward traversal first) the plain order of (cost, state).
+ * Layout.  Edges are addressed by edge index and nodes by node index.  When
+ * the input rows are not in a local order the engine numbers both for
+ * locality (locality_order.cpp); each edge then remembers its input
+ * position (its place among the stored edges), which decides every order
+ * that can be seen.  The edges touching a node form one contiguous run of
+ * a CSR array, in input order (a loop is listed twice).  A search state is
+ * one traversal of one edge, encoded as 2 * edgeIndex + forward: odd states
+ * travel from startNode to endNode at `cost`, even states back at
+ * `reverseCost`.  The queue breaks ties by the same encoding of the input
+ * position (TieOrder): cost, then input position, then the backward
+ * traversal first.
  *
  * This header must not include any PostgreSQL header.
  */
@@ -142,9 +145,14 @@ private:
     void ensureConstructed(const edge *edges, uint32_t edgeCount);
     bool storeEdges(const edge *edges, uint32_t count);
     void renumberNodes();
+    bool inputLayoutIsLocal() const;
+    void orderForLocality();
+    /* How the queue breaks ties: by input order. */
+    TieOrder tieOrder() const { return TieOrder{isRenumbered ? inputPosition.data() : nullptr}; }
     int32_t addVirtualNode();
     void addVirtualEdge(int32_t startNode, int32_t endNode, double cost, int32_t shownId);
     void finalizeAdjacency();
+    void sortRunsByInputPosition();
     void buildLoopLists();
     bool nodePresent(int32_t node) const;
     int32_t nodeIdOf(int32_t node) const;
@@ -176,6 +184,13 @@ private:
     trsp_engine::EngineVector<GraphEdgeInfo> edgeVector;
     IdMapper edgeIdToIndex;    /* input edge id -> edge index */
     NodeNumbering nodeNumbering; /* input node id <-> dense node index */
+    /* Whether the locality order was applied; when not, edge index and
+     * input position agree, and node index and dense node index. */
+    bool isRenumbered = false;
+    /* edge index -> input position; dense node index <-> node index */
+    trsp_engine::EngineVector<int32_t> inputPosition;
+    trsp_engine::EngineVector<int32_t> nodeRank;
+    trsp_engine::EngineVector<int32_t> nodeDense;
     int32_t realNodeCount = 0;
     int32_t virtualNodeCount = 0;
     bool virtualNodeLookedUp[2] = {false, false};

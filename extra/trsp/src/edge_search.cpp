@@ -61,11 +61,11 @@ int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element
         record.cost = kUnreachedCost;
     if (hasNegativeRuleCost)
     {
-        queue.clear();
+        queue.clear(tieOrder());
         queue.reserve(std::min<size_t>(stateCount, 1024) + stateCount / 8);
         return run(queue, startNode, endNode, path, pathCount, errMsg);
     }
-    monotoneQueue.clear();
+    monotoneQueue.clear(tieOrder());
     return run(monotoneQueue, startNode, endNode, path, pathCount, errMsg);
 }
 

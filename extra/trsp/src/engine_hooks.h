@@ -26,6 +26,17 @@ struct Interrupted
 /* Asks the installed interrupt check, if any; throws Interrupted. */
 void pollInterrupt();
 
+/* When the engine renumbers nodes and edges for locality: when the input
+ * rows are not in a local order already (the default), always or never.
+ * Results are the same either way; tests choose to cover both. */
+enum class LocalityPolicy
+{
+    WhenScattered,
+    Always,
+    Never
+};
+extern LocalityPolicy localityPolicy;
+
 /* How often the loops poll: once per this many queue pops or stored edges. */
 constexpr unsigned kPollStride = 4096;
 

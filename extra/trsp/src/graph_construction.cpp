@@ -42,6 +42,7 @@ bool GraphDefinition::construct_graph(const edge *edges, uint32_t count)
 {
     if (!storeEdges(edges, count))
         renumberNodes();
+    orderForLocality();
     return true;
 }
 
@@ -180,6 +181,8 @@ int32_t GraphDefinition::addVirtualNode()
 void GraphDefinition::addVirtualEdge(int32_t startNode, int32_t endNode, double cost, int32_t shownId)
 {
     edgeVector.push_back(GraphEdgeInfo{-1.0, cost, startNode, endNode, shownId, -1});
+    if (isRenumbered)
+        inputPosition.push_back(static_cast<int32_t>(edgeVector.size() - 1));
 }
 
 void GraphDefinition::finalizeAdjacency()
@@ -218,8 +221,30 @@ void GraphDefinition::finalizeAdjacency()
                                      : Successor{e.reverseCost, forward - 1, toStart};
     }
 
+    if (isRenumbered)
+        sortRunsByInputPosition();
     buildLoopLists();
     adjacencyEdgeCount = edgeVector.size();
+}
+
+/* The runs were filled in edge index order; each is short. */
+void GraphDefinition::sortRunsByInputPosition()
+{
+    const size_t nodeCount = nodeFirstOut.size() - 1;
+    for (size_t n = 0; n < nodeCount; ++n)
+    {
+        Successor *run = nodeSuccessors.data() + nodeFirstOut[n];
+        Successor *end = nodeSuccessors.data() + nodeFirstOut[n + 1] - 1;
+        for (Successor *p = run + 1; p < end; ++p)
+        {
+            const Successor moving = *p;
+            const int32_t key = inputPosition[static_cast<size_t>(moving.state >> 1)];
+            Successor *q = p;
+            for (; q > run && inputPosition[static_cast<size_t>(q[-1].state >> 1)] > key; --q)
+                *q = q[-1];
+            *q = moving;
+        }
+    }
 }
 
 void GraphDefinition::buildLoopLists()
@@ -306,12 +331,15 @@ bool GraphDefinition::nodePresent(int32_t node) const
 
 int32_t GraphDefinition::nodeIdOf(int32_t node) const
 {
-    return node < realNodeCount ? nodeNumbering.idOf(node) : -1;
+    if (node >= realNodeCount)
+        return -1;
+    return nodeNumbering.idOf(isRenumbered ? nodeDense[static_cast<size_t>(node)] : node);
 }
 
 int32_t GraphDefinition::findNode(int32_t nodeId) const
 {
-    return nodeNumbering.find(nodeId);
+    const int32_t dense = nodeNumbering.find(nodeId);
+    return dense < 0 || !isRenumbered ? dense : nodeRank[static_cast<size_t>(dense)];
 }
 
 std::vector<int32_t> GraphDefinition::edgesAtNode(int32_t nodeId)

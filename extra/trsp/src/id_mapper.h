@@ -47,6 +47,16 @@ public:
         table.shrink_to_fit();
     }
 
+    /* Replaces every value v that was set by newValue[v]. */
+    void renumberValues(const int32_t *newValue)
+    {
+        for (int32_t &value : table)
+            if (value >= 0)
+                value = newValue[value];
+        for (auto &pair : sortedPairs)
+            pair.second = newValue[pair.second];
+    }
+
     int32_t find(int32_t id) const
     {
         if (!sorted)

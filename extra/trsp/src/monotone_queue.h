@@ -5,13 +5,13 @@
  * off: with no negative restriction cost every step adds a non-negative
  * amount, so each new cost is at least the cost being expanded.  It hands
  * out entries in exactly the order of SearchQueue: lowest cost first, then
- * lowest state.
+ * lowest tie key.
  *
  * Keys are the bit patterns of the costs, which order non-negative doubles
  * like their values (-0.0 is keyed as 0.0, which it equals).  Bucket b > 0
  * holds the entries whose key first differs from the last key taken off in
  * bit b - 1; bucket 0 holds the entries whose cost equals it, as a heap by
- * state so equal costs come out in state order.
+ * tie key so equal costs come out in tie key order.
  */
 #ifndef TRSP_MONOTONE_QUEUE_H
 #define TRSP_MONOTONE_QUEUE_H
@@ -26,8 +26,9 @@
 class MonotoneQueue
 {
 public:
-    void clear()
+    void clear(TieOrder order)
     {
+        tie = order;
         for (auto &bucket : buckets)
             bucket.clear();
         nonEmpty = 0;
@@ -46,7 +47,7 @@ public:
     bool empty() const { return count == 0; }
 
     /* An entry of the lowest cost present, which pop() gives next unless an
-     * equal-cost entry of a lower state comes first; for prefetching. */
+     * equal-cost entry of a lower tie key comes first; for prefetching. */
     const QueueEntry *peek()
     {
         if (!buckets[0].empty())
@@ -70,7 +71,7 @@ public:
             refill();
         trsp_engine::EngineVector<QueueEntry> &equal = buckets[0];
         if (equal.size() > 1)
-            std::pop_heap(equal.begin(), equal.end(), LaterState());
+            std::pop_heap(equal.begin(), equal.end(), LaterState{tie});
         QueueEntry top = equal.back();
         equal.pop_back();
         --count;
@@ -88,7 +89,8 @@ private:
     }
     struct LaterState
     {
-        bool operator()(const QueueEntry &a, const QueueEntry &b) const { return a.state > b.state; }
+        TieOrder tie;
+        bool operator()(const QueueEntry &a, const QueueEntry &b) const { return tie.earlier(b.state, a.state); }
     };
 
     void place(const QueueEntry &entry)
@@ -98,7 +100,7 @@ private:
         {
             buckets[0].push_back(entry);
             if (buckets[0].size() > 1)
-                std::push_heap(buckets[0].begin(), buckets[0].end(), LaterState());
+                std::push_heap(buckets[0].begin(), buckets[0].end(), LaterState{tie});
             return;
         }
         const int bucket = 64 - __builtin_clzll(differing);
@@ -143,6 +145,7 @@ private:
 
     trsp_engine::EngineVector<QueueEntry> buckets[65];
     trsp_engine::EngineVector<QueueEntry> moving;
+    TieOrder tie;
     uint64_t nonEmpty = 0; /* bit b - 1 set: bucket b holds entries */
     uint64_t last = 0;     /* key of the last entry taken off */
     size_t count = 0;

@@ -1,5 +1,6 @@
 #include "random_trsp_case.h"
 
+#include "engine_hooks.h"
 #include "literal_model.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace {
@@ -328,6 +330,62 @@ TrspCase makeRandomTrspCase(uint64_t seed, const TrspCaseSize &size)
     if (rng.chance(50))
         addRestrictionsAlongRoute(rng, c);
     return c;
+}
+
+TrspCase shuffledTrspCase(const TrspCase &c, uint64_t seed)
+{
+    Rng rng(seed ^ 0x5A1FF1EDULL);
+    auto shuffle = [&rng](auto &items) {
+        for (size_t i = items.size(); i > 1; --i)
+            std::swap(items[i - 1], items[static_cast<size_t>(rng.below(static_cast<int32_t>(i)))]);
+    };
+    // A random permutation of the ids in `used`, as a map.
+    auto renaming = [&shuffle](const std::set<int32_t> &used) {
+        std::vector<int32_t> from(used.begin(), used.end()), to = from;
+        shuffle(to);
+        std::map<int32_t, int32_t> rename;
+        for (size_t i = 0; i < from.size(); ++i)
+            rename[from[i]] = to[i];
+        return rename;
+    };
+    std::set<int32_t> vertices, edge_ids;
+    for (const edge &e : c.edges) {
+        vertices.insert(e.source);
+        vertices.insert(e.target);
+        edge_ids.insert(e.id);
+    }
+    const std::map<int32_t, int32_t> vertex = renaming(vertices), edge_id = renaming(edge_ids);
+    auto renamed = [](const std::map<int32_t, int32_t> &rename, int32_t id) {
+        auto it = rename.find(id);
+        return it == rename.end() ? id : it->second;
+    };
+
+    TrspCase s = c;
+    shuffle(s.edges);
+    for (edge &e : s.edges) {
+        e.id = renamed(edge_id, e.id);
+        e.source = renamed(vertex, e.source);
+        e.target = renamed(vertex, e.target);
+    }
+    for (restriction &r : s.restrictions) {
+        r.target_id = renamed(edge_id, r.target_id);
+        for (int32_t &via : r.via)
+            via = via < 0 ? via : renamed(edge_id, via);
+    }
+    const std::map<int32_t, int32_t> &request = c.edgeMode ? edge_id : vertex;
+    s.start = renamed(request, c.start);
+    s.end = renamed(request, c.end);
+    return s;
+}
+
+AlwaysRenumber::AlwaysRenumber()
+{
+    trsp_engine::localityPolicy = trsp_engine::LocalityPolicy::Always;
+}
+
+AlwaysRenumber::~AlwaysRenumber()
+{
+    trsp_engine::localityPolicy = trsp_engine::LocalityPolicy::WhenScattered;
 }
 
 std::string describeTrspCase(const TrspCase &c)

@@ -41,6 +41,20 @@ constexpr TrspCaseSize kMediumTrspCase{20, 150, 50, 400, 40};
 // The same seed and size always give the same case.
 TrspCase makeRandomTrspCase(uint64_t seed, const TrspCaseSize &size = kSmallTrspCase);
 
+// The same network as a table that lost its order: the edge rows in a
+// seeded random order, the vertex ids and the edge ids each renamed by a
+// seeded random permutation of the ids the case uses (restrictions and the
+// request follow; ids that name nothing stay as they are).
+TrspCase shuffledTrspCase(const TrspCase &c, uint64_t seed);
+
+// Makes the engine renumber every graph for locality for the scope's
+// lifetime, small ones included (by default it keeps a local input order).
+struct AlwaysRenumber
+{
+    AlwaysRenumber();
+    ~AlwaysRenumber();
+};
+
 // The case as C++ initialisers, doubles printed exactly.
 std::string describeTrspCase(const TrspCase &c);
 

@@ -1,0 +1,188 @@
+/*
+ * locality_order.cpp
+ *
+ * The engine's internal numbering of nodes and edges, chosen for memory
+ * locality whatever the order of the input rows.  A search walks from a
+ * node to its neighbours, so nodes are numbered in breadth-first order over
+ * the graph (each component from its lowest dense node) and edges in the
+ * order that walk first meets them.  Neighbours then get close numbers, and
+ * the records a search touches next to each other lie next to each other,
+ * also when the rows came in random order.
+ *
+ * Nothing observable follows the internal numbers: each edge keeps its
+ * input position (inputPosition), which breaks ties in the queue and
+ * orders the successor runs, and nodes map back to their ids for the rows.
+ */
+#include <utility>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "GraphDefinition.h"
+#include "engine_hooks.h"
+
+namespace trsp_engine
+{
+LocalityPolicy localityPolicy = LocalityPolicy::WhenScattered;
+} // namespace trsp_engine
+
+namespace
+{
+/* One end of an edge as seen from the other: the edge and the node it
+ * leads to. */
+struct Incidence
+{
+    int32_t edgeIndex;
+    int32_t otherNode;
+};
+} // namespace
+
+namespace
+{
+/* Edges looked at to judge the input's layout, and how far apart (in node
+ * indices) an edge's ends, or an edge and its place in the node order, may
+ * lie in the median for the layout to count as local. */
+constexpr size_t kLayoutSamples = 4096;
+constexpr int64_t kLocalSpanFloor = 4096;
+constexpr int64_t kLocalSpanShare = 64;
+/* How many queued nodes ahead the breadth-first walk prefetches. */
+constexpr size_t kListsAhead = 8;
+} // namespace
+
+/* Rows that come in a local order (a grid written row by row, a table
+ * clustered along the network) already give the search its locality, and
+ * renumbering them would cost more than it saves; small graphs fit the
+ * caches either way.  A median over evenly spaced edges tells both. */
+bool GraphDefinition::inputLayoutIsLocal() const
+{
+    const size_t edgeCount = edgeVector.size();
+    const int64_t nodeCount = realNodeCount;
+    const int64_t window = std::max(kLocalSpanFloor, nodeCount / kLocalSpanShare);
+    if (nodeCount <= window)
+        return true;
+    const size_t step = std::max<size_t>(1, edgeCount / kLayoutSamples);
+    trsp_engine::EngineVector<int64_t> endSpan, orderSpan;
+    endSpan.reserve(edgeCount / step + 1);
+    orderSpan.reserve(edgeCount / step + 1);
+    for (size_t i = 0; i < edgeCount; i += step)
+    {
+        const GraphEdgeInfo &e = edgeVector[i];
+        const int64_t expected = static_cast<int64_t>(static_cast<double>(i) * nodeCount / edgeCount);
+        endSpan.push_back(std::llabs(static_cast<int64_t>(e.startNode) - e.endNode));
+        orderSpan.push_back(std::llabs(static_cast<int64_t>(e.startNode) - expected));
+    }
+    auto median = [](trsp_engine::EngineVector<int64_t> &spans) {
+        std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+        return spans[spans.size() / 2];
+    };
+    return median(endSpan) <= window && median(orderSpan) <= window;
+}
+
+void GraphDefinition::orderForLocality()
+{
+    using trsp_engine::EngineVector;
+    using trsp_engine::LocalityPolicy;
+    isRenumbered = false;
+    if (trsp_engine::localityPolicy == LocalityPolicy::Never ||
+        (trsp_engine::localityPolicy == LocalityPolicy::WhenScattered && inputLayoutIsLocal()))
+        return;
+    isRenumbered = true;
+    const size_t edgeCount = edgeVector.size();
+    const size_t nodeCount = static_cast<size_t>(realNodeCount);
+
+    /* Each node's incident edges, a loop once. */
+    EngineVector<int32_t> firstIncidence(nodeCount + 1, 0);
+    for (const GraphEdgeInfo &e : edgeVector)
+    {
+        ++firstIncidence[static_cast<size_t>(e.startNode) + 1];
+        if (e.endNode != e.startNode)
+            ++firstIncidence[static_cast<size_t>(e.endNode) + 1];
+    }
+    for (size_t n = 0; n < nodeCount; ++n)
+        firstIncidence[n + 1] += firstIncidence[n];
+    EngineVector<Incidence> incidence(static_cast<size_t>(firstIncidence[nodeCount]));
+    {
+        EngineVector<int32_t> cursor(firstIncidence.begin(), firstIncidence.end() - 1);
+        for (size_t i = 0; i < edgeCount; ++i)
+        {
+            const GraphEdgeInfo &e = edgeVector[i];
+            const int32_t index = static_cast<int32_t>(i);
+            incidence[static_cast<size_t>(cursor[static_cast<size_t>(e.startNode)]++)] = {index, e.endNode};
+            if (e.endNode != e.startNode)
+                incidence[static_cast<size_t>(cursor[static_cast<size_t>(e.endNode)]++)] = {index, e.startNode};
+        }
+    }
+    trsp_engine::pollInterrupt();
+
+    /* Breadth-first: denseOfNode doubles as the queue. */
+    EngineVector<int32_t> rankOfNode(nodeCount, -1);
+    EngineVector<int32_t> denseOfNode(nodeCount);
+    EngineVector<int32_t> newIndex(edgeCount);
+    int32_t ranked = 0;
+    int32_t numbered = 0;
+    size_t head = 0;
+    for (size_t seed = 0; seed < nodeCount; ++seed)
+    {
+        if (rankOfNode[seed] >= 0)
+            continue;
+        rankOfNode[seed] = ranked;
+        denseOfNode[static_cast<size_t>(ranked++)] = static_cast<int32_t>(seed);
+        for (; head < static_cast<size_t>(ranked); ++head)
+        {
+            if ((head & (trsp_engine::kPollStride * 16 - 1)) == 0)
+                trsp_engine::pollInterrupt();
+            /* An edge is numbered at its end of lower rank (a loop at its
+             * node): the other end is new, or comes later in the queue. */
+            /* The queue says which lists come next: their places lie
+             * anywhere, so start loading them a few nodes ahead. */
+            if (head + kListsAhead < static_cast<size_t>(ranked))
+                __builtin_prefetch(&firstIncidence[static_cast<size_t>(denseOfNode[head + kListsAhead])]);
+            if (head + kListsAhead / 2 < static_cast<size_t>(ranked))
+                __builtin_prefetch(
+                    &incidence[static_cast<size_t>(firstIncidence[static_cast<size_t>(denseOfNode[head + kListsAhead / 2])])]);
+            const int32_t node = denseOfNode[head];
+            const int32_t nodeRankNow = static_cast<int32_t>(head);
+            for (int32_t k = firstIncidence[static_cast<size_t>(node)]; k < firstIncidence[static_cast<size_t>(node) + 1];
+                 ++k)
+            {
+                const Incidence &step = incidence[static_cast<size_t>(k)];
+                int32_t &rank = rankOfNode[static_cast<size_t>(step.otherNode)];
+                if (rank < 0)
+                {
+                    rank = ranked;
+                    denseOfNode[static_cast<size_t>(ranked++)] = step.otherNode;
+                }
+                if (rank > nodeRankNow || step.otherNode == node)
+                    newIndex[static_cast<size_t>(step.edgeIndex)] = numbered++;
+            }
+        }
+    }
+    incidence = EngineVector<Incidence>();
+    firstIncidence = EngineVector<int32_t>();
+
+    edgeIdToIndex.renumberValues(newIndex.data());
+    inputPosition.assign(edgeCount, 0);
+    for (size_t i = 0; i < edgeCount; ++i)
+        inputPosition[static_cast<size_t>(newIndex[i])] = static_cast<int32_t>(i);
+
+    /* Gathered into a new array: independent loads, which the processor
+     * overlaps, where moving records in place would chain every miss to the
+     * one before.  The capacity left for virtual edges stays. */
+    newIndex = EngineVector<int32_t>();
+    EngineVector<GraphEdgeInfo> ordered;
+    ordered.reserve(edgeVector.capacity());
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < edgeCount; ++k)
+    {
+        if (k + kAhead < edgeCount)
+            __builtin_prefetch(&edgeVector[static_cast<size_t>(inputPosition[k + kAhead])]);
+        GraphEdgeInfo e = edgeVector[static_cast<size_t>(inputPosition[k])];
+        e.startNode = rankOfNode[static_cast<size_t>(e.startNode)];
+        e.endNode = rankOfNode[static_cast<size_t>(e.endNode)];
+        ordered.push_back(e);
+    }
+    edgeVector.swap(ordered);
+
+    nodeRank = std::move(rankOfNode);
+    nodeDense = std::move(denseOfNode);
+}
