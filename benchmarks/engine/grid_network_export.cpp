@@ -2,7 +2,10 @@
  * grid_network_export: writes one generated grid network as two CSV files,
  * for loading into PostgreSQL with COPY ... (FORMAT csv, HEADER).
  *
- *   grid_network_export [--side=N] [--seed=S] [--no-chains] EDGES.csv RESTRICTIONS.csv
+ *   grid_network_export [--side=N] [--seed=S] [--no-chains] [--shuffle] EDGES.csv RESTRICTIONS.csv
+ *
+ * --shuffle writes the same network with random ids and rows in random
+ * order (shuffle_grid_network, seeded by --seed).
  */
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +17,7 @@ namespace {
 
 int usage()
 {
-    fputs("usage: grid_network_export [--side=N] [--seed=S] [--no-chains] "
+    fputs("usage: grid_network_export [--side=N] [--seed=S] [--no-chains] [--shuffle] "
           "EDGES.csv RESTRICTIONS.csv\n", stderr);
     return 2;
 }
@@ -40,6 +43,7 @@ int main(int argc, char **argv)
 {
     GridNetworkOptions options;
     const char *paths[2] = {nullptr, nullptr};
+    bool shuffle = false;
     int npaths = 0;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
@@ -49,6 +53,8 @@ int main(int argc, char **argv)
             options.seed = strtoull(arg + 7, nullptr, 10);
         else if (strcmp(arg, "--no-chains") == 0)
             options.two_edge_chains = false;
+        else if (strcmp(arg, "--shuffle") == 0)
+            shuffle = true;
         else if (arg[0] == '-' || npaths == 2)
             return usage();
         else
@@ -58,6 +64,8 @@ int main(int argc, char **argv)
         return usage();
 
     GridNetwork network = make_grid_network(options);
+    if (shuffle)
+        network = shuffle_grid_network(network, options.seed);
     bool ok = write_file(paths[0], [](FILE *out, const GridNetwork &n) {
         return write_edges_csv(out, n.edges);
     }, network);

@@ -17,7 +17,7 @@ CREATE TABLE bench_query (
     side  int NOT NULL REFERENCES bench_network,
     kind  text NOT NULL CHECK (kind IN ('vertex_corner', 'vertex_pair', 'edge_corner',
                                         'count_floor', 'read_floor', 'edge_floor',
-                                        'read_phase')),
+                                        'read_phase', 'vertex_shuffled')),
     label text NOT NULL,
     sql   text NOT NULL
 );
@@ -29,6 +29,24 @@ CREATE TABLE bench_sample (
     ms       float8 NOT NULL,
     result   bigint NOT NULL
 );
+
+-- The corner-to-corner vertex call as the first statement of a fresh
+-- backend (ms): the engine's memory is all new to the process then.
+CREATE TABLE bench_cold (
+    side int NOT NULL REFERENCES bench_network,
+    ms   float8 NOT NULL
+);
+
+-- Runs a statement and returns how long it took (ms).
+CREATE FUNCTION bench_time(sql text) RETURNS float8
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    started timestamptz := clock_timestamp();
+BEGIN
+    EXECUTE sql;
+    RETURN extract(epoch FROM clock_timestamp() - started)::float8 * 1000;
+END
+$$;
 
 -- Peak resident memory of fresh backends (bytes), see bench_vm_hwm.
 CREATE TABLE bench_memory (
@@ -136,6 +154,21 @@ BEGIN
          format('SELECT bench_read_floor(%L, true, NULL)', edges_sql)),
         (side, 'read_phase', 'vertex call up to the engine (edges only)',
          format('SELECT bench_read_phase(%L)', edges_sql));
+END
+$$;
+
+-- The same network as a table that lost every order (edges_<side>_shuffled:
+-- random vertex and edge ids, rows in random order): its corner-to-corner
+-- vertex call, between the shuffled ids of the two corners.
+CREATE FUNCTION bench_add_shuffled(side int, start_vertex int, end_vertex int)
+RETURNS void LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    INSERT INTO bench_query (side, kind, label, sql) VALUES
+        (side, 'vertex_shuffled', format('vertex %s -> %s (corners, shuffled rows)', start_vertex, end_vertex),
+         format('SELECT count(*) FROM turn_restrict_shortest_path_vertex(%L, %s, %s, true, true, %L)',
+                format('SELECT id, source, target, cost, reverse_cost FROM %I', 'edges_' || side || '_shuffled'),
+                start_vertex, end_vertex,
+                format('SELECT target_id, via_path, to_cost FROM %I', 'restrictions_' || side || '_shuffled')));
 END
 $$;
 

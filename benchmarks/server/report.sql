@@ -102,3 +102,24 @@ SELECT format('| %s | %s | %s | %s | %s | %s | %s |',
 FROM per_side
 WHERE measure = 'median'
 ORDER BY edges;
+
+\echo ''
+\echo 'Row order and fresh backends:'
+\echo ''
+\echo '| edges | vertex call (ms) | shuffled rows (ms) | shuffled / ordered | shuffled / ordered (fastest runs) | shuffled / read floor | call in a fresh backend (ms) | fresh / warm |'
+\echo '|------:|------:|------:|------:|------:|------:|------:|------:|'
+SELECT format('| %s | %s | %s | %s | %s | %s | %s | %s |',
+              to_char(s.edges, 'FM9,999,999'), pg_temp.ms(s.vertex_call),
+              coalesce(pg_temp.ms(sh.median_ms), 'n/a'),
+              coalesce(pg_temp.ratio(sh.median_ms / s.vertex_call), 'n/a'),
+              coalesce(pg_temp.ratio(sh.min_ms / f.vertex_call), 'n/a'),
+              coalesce(pg_temp.ratio(sh.median_ms / s.read_floor), 'n/a'),
+              coalesce(pg_temp.ms(cold.ms), 'n/a'),
+              coalesce(pg_temp.ratio(cold.ms / s.vertex_call), 'n/a'))
+FROM per_side s
+JOIN per_side f ON f.side = s.side AND f.measure = 'fastest'
+LEFT JOIN (SELECT side, median_ms, min_ms FROM bench_stats WHERE kind = 'vertex_shuffled') sh ON sh.side = s.side
+LEFT JOIN (SELECT side, percentile_cont(0.5) WITHIN GROUP (ORDER BY ms) AS ms FROM bench_cold GROUP BY side) cold
+    ON cold.side = s.side
+WHERE s.measure = 'median'
+ORDER BY s.edges;

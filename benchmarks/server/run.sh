@@ -17,10 +17,11 @@ warmup="${BENCH_WARMUP:-1}"
 pairs="${BENCH_PAIRS:-3}"
 memory_probes="${BENCH_MEMORY_PROBES:-3}"
 perf_calls="${BENCH_PERF_CALLS:-5}"
+shuffled="${BENCH_SHUFFLED:-1}"
 build="${BENCH_BUILD_DIR:-$root/build/bench-server}"
 results="${BENCH_RESULTS:-$here/RESULTS.md}"
 started="${BENCH_STARTED:-$(date +%s)}"
-settings="BENCH_SIDES=\"${sides[*]}\" BENCH_SEED=$seed BENCH_REPS=$reps BENCH_WARMUP=$warmup BENCH_PAIRS=$pairs BENCH_MEMORY_PROBES=$memory_probes BENCH_PERF_CALLS=$perf_calls"
+settings="BENCH_SIDES=\"${sides[*]}\" BENCH_SEED=$seed BENCH_REPS=$reps BENCH_WARMUP=$warmup BENCH_PAIRS=$pairs BENCH_MEMORY_PROBES=$memory_probes BENCH_PERF_CALLS=$perf_calls BENCH_SHUFFLED=$shuffled"
 # Everything the benchmark keeps that is not in the database.
 out=""
 # Other work on this machine may install another build of the module
@@ -50,21 +51,35 @@ start_cluster() {
             LANGUAGE C VOLATILE"
 }
 
-load_network() {
-    local side="$1"
-    local edges="$out/edges_$side.csv" restrictions="$out/restrictions_$side.csv"
-    echo "==> grid $side x $side: $("$build/grid_network_export" --side="$side" --seed="$seed" \
-        "$edges" "$restrictions")"
+# Writes one grid (extra arguments go to grid_network_export) into
+# edges_<name> and restrictions_<name>; prints the exporter's summary line.
+load_tables() {
+    local side="$1" name="$2" summary
+    shift 2
+    local edges="$out/edges_$name.csv" restrictions="$out/restrictions_$name.csv"
+    summary="$("$build/grid_network_export" --side="$side" --seed="$seed" "$@" "$edges" "$restrictions")"
     cluster_psql >/dev/null <<SQL
-CREATE TABLE edges_$side (id int4, source int4, target int4, cost float8, reverse_cost float8);
-CREATE TABLE restrictions_$side (target_id int4, via_path text, to_cost float8);
-\\copy edges_$side FROM '$edges' (FORMAT csv, HEADER)
-\\copy restrictions_$side FROM '$restrictions' (FORMAT csv, HEADER)
-VACUUM (FREEZE, ANALYZE) edges_$side;
-VACUUM (FREEZE, ANALYZE) restrictions_$side;
-SELECT bench_add_network($side, $((seed % 1000)) / 1000.0, $pairs);
+CREATE TABLE edges_$name (id int4, source int4, target int4, cost float8, reverse_cost float8);
+CREATE TABLE restrictions_$name (target_id int4, via_path text, to_cost float8);
+\\copy edges_$name FROM '$edges' (FORMAT csv, HEADER)
+\\copy restrictions_$name FROM '$restrictions' (FORMAT csv, HEADER)
+VACUUM (FREEZE, ANALYZE) edges_$name;
+VACUUM (FREEZE, ANALYZE) restrictions_$name;
 SQL
     rm -f "$edges" "$restrictions"
+    echo "$summary"
+}
+
+load_network() {
+    local side="$1" summary
+    echo "==> grid $side x $side: $(load_tables "$side" "$side")"
+    query -c "SELECT bench_add_network($side, $((seed % 1000)) / 1000.0, $pairs)" >/dev/null
+    if [ "$shuffled" = 1 ]; then
+        summary="$(load_tables "$side" "${side}_shuffled" --shuffle)"
+        echo "    shuffled rows and ids: $summary"
+        [[ "$summary" =~ start\ vertex\ ([0-9]+),\ end\ vertex\ ([0-9]+) ]]
+        query -c "SELECT bench_add_shuffled($side, ${BASH_REMATCH[1]}, ${BASH_REMATCH[2]})" >/dev/null
+    fi
 }
 
 # All rounds on one connection; rounds below 1 are the warm-up.
@@ -107,6 +122,10 @@ probe_memory() {
             for probe in read_floor call; do
                 sql="$(query -c "SELECT sql FROM bench_query WHERE side = $side
                     AND kind = '$([ "$probe" = call ] && echo vertex_corner || echo read_floor)'")"
+                if [ "$probe" = call ]; then
+                    # The call's time in this fresh backend is its cold time.
+                    sql="INSERT INTO bench_cold SELECT $side, bench_time(\$cold\$$sql\$cold\$)"
+                fi
                 bytes="$(fresh_backend_peak "$sql")"
                 query -c "INSERT INTO bench_memory VALUES ($side, '$probe', $bytes)" >/dev/null
             done
