@@ -14,7 +14,7 @@ GROUP BY side, probe;
 \echo '| edges | fresh backend (MiB) | after read floor (MiB) | after vertex call (MiB) | call - floor (MiB) | call - floor (B/edge) |'
 \echo '|------:|-------:|-------:|-------:|-------:|-------:|'
 SELECT format('| %s | %s | %s | %s | %s | %s |',
-              to_char(n.edges, 'FM9,999,999'), pg_temp.mib(fresh.bytes),
+              to_char(n.edges, 'FM999,999,999'), pg_temp.mib(fresh.bytes),
               pg_temp.mib(floor.bytes), pg_temp.mib(call.bytes),
               pg_temp.mib(call.bytes - floor.bytes),
               round(((call.bytes - floor.bytes)::float8 / n.edges)::numeric, 1))
@@ -28,7 +28,7 @@ ORDER BY n.edges;
 SELECT format('Loading the module into a fresh backend that then runs the read floor of the'
               ' %s-edge grid raises its peak by %s MiB, a'
               ' part of every call''s figure that does not grow with the network.',
-              to_char(n.edges, 'FM9,999,999'), pg_temp.mib(library.bytes - floor.bytes))
+              to_char(n.edges, 'FM999,999,999'), pg_temp.mib(library.bytes - floor.bytes))
 FROM peak library
 JOIN peak floor ON floor.side = library.side AND floor.probe = 'read_floor'
 JOIN bench_network n ON n.side = library.side

@@ -8,14 +8,14 @@ BEGIN
     EXECUTE format($q$
         SELECT format('| %%s x %%s | %%s | %%s | %%s | %%s | %%s | %%s | %%s |',
                       %1$s, %1$s,
-                      to_char((SELECT count(*) FROM %2$I), 'FM9,999,999'),
+                      to_char((SELECT count(*) FROM %2$I), 'FM999,999,999'),
                       to_char((SELECT count(*) FROM (SELECT source FROM %2$I UNION
-                                                     SELECT target FROM %2$I) v), 'FM9,999,999'),
-                      to_char((SELECT count(*) FROM %2$I WHERE reverse_cost < 0), 'FM9,999,999'),
-                      to_char(count(*), 'FM9,999,999'),
-                      to_char(count(*) FILTER (WHERE to_cost >= 1e15), 'FM9,999,999'),
-                      to_char(count(*) FILTER (WHERE to_cost < 1e15), 'FM9,999,999'),
-                      to_char(count(*) FILTER (WHERE via_path LIKE '%%,%%'), 'FM9,999,999'))
+                                                     SELECT target FROM %2$I) v), 'FM999,999,999'),
+                      to_char((SELECT count(*) FROM %2$I WHERE reverse_cost < 0), 'FM999,999,999'),
+                      to_char(count(*), 'FM999,999,999'),
+                      to_char(count(*) FILTER (WHERE to_cost >= 1e15), 'FM999,999,999'),
+                      to_char(count(*) FILTER (WHERE to_cost < 1e15), 'FM999,999,999'),
+                      to_char(count(*) FILTER (WHERE via_path LIKE '%%,%%'), 'FM999,999,999'))
         FROM %3$I $q$, side, 'edges_' || side, 'restrictions_' || side)
     INTO line;
     RETURN line;

@@ -17,7 +17,7 @@ $$;
 \echo '| edges | statement | median (ms) | min - max (ms) | runs | result |'
 \echo '|------:|-----------|------------:|---------------:|-----:|-------:|'
 SELECT format('| %s | %s | %s | %s - %s | %s | %s%s |',
-              to_char(edges, 'FM9,999,999'), label, pg_temp.ms(median_ms),
+              to_char(edges, 'FM999,999,999'), label, pg_temp.ms(median_ms),
               pg_temp.ms(min_ms), pg_temp.ms(max_ms), repetitions, result,
               CASE WHEN stable THEN '' ELSE ' (varied!)' END)
 FROM bench_stats
@@ -63,7 +63,7 @@ LEFT JOIN memory m USING (side);
 \echo '| edges | read floor (ms) | count(*) (ms) | vertex call (ms) | call / read floor | call / count(*) | call ns per edge | per edge vs smallest | random pairs (ms) | edge call (ms) | edge / vertex | peak above floor (B/edge) |'
 \echo '|------:|------:|------:|------:|------:|------:|------:|------:|------:|------:|------:|------:|'
 SELECT format('| %s | %s | %s | %s | %s | %s | %s | %s | %s - %s | %s | %s | %s |',
-              to_char(edges, 'FM9,999,999'), pg_temp.ms(read_floor), pg_temp.ms(count_floor),
+              to_char(edges, 'FM999,999,999'), pg_temp.ms(read_floor), pg_temp.ms(count_floor),
               pg_temp.ms(vertex_call), pg_temp.ratio(vertex_call / read_floor),
               pg_temp.ratio(vertex_call / count_floor), round(ns_per_edge::numeric, 0),
               pg_temp.ratio(ns_per_edge / smallest_ns_per_edge),
@@ -80,7 +80,7 @@ ORDER BY edges;
 \echo '| edges | read floor (ms) | vertex call (ms) | call / read floor | call ns per edge | per edge vs smallest | edge call (ms) | edge / vertex |'
 \echo '|------:|------:|------:|------:|------:|------:|------:|------:|'
 SELECT format('| %s | %s | %s | %s | %s | %s | %s | %s |',
-              to_char(edges, 'FM9,999,999'), pg_temp.ms(read_floor), pg_temp.ms(vertex_call),
+              to_char(edges, 'FM999,999,999'), pg_temp.ms(read_floor), pg_temp.ms(vertex_call),
               pg_temp.ratio(vertex_call / read_floor), round(ns_per_edge::numeric, 0),
               pg_temp.ratio(ns_per_edge / smallest_ns_per_edge), pg_temp.ms(edge_call),
               pg_temp.ratio(edge_call / vertex_call))
@@ -94,7 +94,7 @@ ORDER BY edges;
 \echo '| edges | edge read floor (ms) | call up to the engine (ms) | excess over the floor (ms) | excess (ns per edge) | rest of the call (ms) | rest / read floor |'
 \echo '|------:|------:|------:|------:|------:|------:|------:|'
 SELECT format('| %s | %s | %s | %s | %s | %s | %s |',
-              to_char(edges, 'FM9,999,999'), pg_temp.ms(edge_floor), pg_temp.ms(read_phase),
+              to_char(edges, 'FM999,999,999'), pg_temp.ms(edge_floor), pg_temp.ms(read_phase),
               pg_temp.ms(read_phase - edge_floor),
               round(((read_phase - edge_floor) * 1e6 / edges)::numeric, 0),
               pg_temp.ms(vertex_call - read_phase),
@@ -109,7 +109,7 @@ ORDER BY edges;
 \echo '| edges | vertex call (ms) | shuffled rows (ms) | shuffled / ordered | shuffled / ordered (fastest runs) | shuffled / read floor | call in a fresh backend (ms) | fresh / warm |'
 \echo '|------:|------:|------:|------:|------:|------:|------:|------:|'
 SELECT format('| %s | %s | %s | %s | %s | %s | %s | %s |',
-              to_char(s.edges, 'FM9,999,999'), pg_temp.ms(s.vertex_call),
+              to_char(s.edges, 'FM999,999,999'), pg_temp.ms(s.vertex_call),
               coalesce(pg_temp.ms(sh.median_ms), 'n/a'),
               coalesce(pg_temp.ratio(sh.median_ms / s.vertex_call), 'n/a'),
               coalesce(pg_temp.ratio(sh.min_ms / f.vertex_call), 'n/a'),
