@@ -121,9 +121,22 @@ void GraphDefinition::orderForLocality()
     int32_t ranked = 0;
     int32_t numbered = 0;
     size_t head = 0;
-    for (size_t seed = 0; seed < nodeCount; ++seed)
+    /* The walk starts at a node of least degree, as Cuthill and McKee's
+     * does: such a node tends to lie at the edge of the network (a corner,
+     * a dead end), which keeps the walk's fronts short; further components
+     * start at their lowest dense node. */
+    size_t first = 0;
+    for (size_t n = 0; n < nodeCount; ++n)
     {
-        if (rankOfNode[seed] >= 0)
+        const int32_t degree = firstIncidence[n + 1] - firstIncidence[n];
+        const int32_t best = firstIncidence[first + 1] - firstIncidence[first];
+        if (degree > 0 && (best == 0 || degree < best))
+            first = n;
+    }
+    for (size_t k = 0; k <= nodeCount; ++k)
+    {
+        const size_t seed = k == 0 ? first : k - 1;
+        if (seed >= nodeCount || rankOfNode[seed] >= 0)
             continue;
         rankOfNode[seed] = ranked;
         denseOfNode[static_cast<size_t>(ranked++)] = static_cast<int32_t>(seed);

@@ -75,5 +75,5 @@ report_memory_limit(void)
              errdetail("The search engine needed " UINT64_FORMAT " kB so far when it stopped.",
                        kilobytes(trsp_last_request_memory())),
              errhint("Raise velmora_trsp.max_memory for this session or role, or query a smaller network. "
-                     "Negative restriction costs around a cycle make a search that never ends; it always stops here.")));
+                     "Negative restriction costs around a cycle can make a search that grows until it stops here, whatever the limit.")));
 }
