@@ -4,19 +4,18 @@
  * The engine's internal numbering of nodes and edges, chosen for memory
  * locality whatever the order of the input rows.  A search walks from a
  * node to its neighbours, so nodes are numbered in breadth-first order over
- * the graph (each component from its lowest dense node) and edges in the
- * order that walk first meets them.  Neighbours then get close numbers, and
- * the records a search touches next to each other lie next to each other,
- * also when the rows came in random order.
+ * the graph and edges in the order that walk first meets them.  Neighbours
+ * then get close numbers, and the records a search touches one after the
+ * other lie close together, also when the rows came in random order.  Rows
+ * that are in a local order already keep their numbering.
  *
  * Nothing observable follows the internal numbers: each edge keeps its
  * input position (inputPosition), which breaks ties in the queue and
  * orders the successor runs, and nodes map back to their ids for the rows.
  */
-#include <utility>
-
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "GraphDefinition.h"
 #include "engine_hooks.h"
@@ -35,18 +34,16 @@ struct Incidence
     int32_t edgeIndex;
     int32_t otherNode;
 };
-} // namespace
 
-namespace
-{
 /* Edges looked at to judge the input's layout, and how far apart (in node
  * indices) an edge's ends, or an edge and its place in the node order, may
  * lie in the median for the layout to count as local. */
 constexpr size_t kLayoutSamples = 4096;
 constexpr int64_t kLocalSpanFloor = 4096;
 constexpr int64_t kLocalSpanShare = 64;
-/* How many queued nodes ahead the breadth-first walk prefetches. */
+/* How many queued nodes, and records, ahead the loops prefetch. */
 constexpr size_t kListsAhead = 8;
+constexpr size_t kRecordsAhead = 16;
 } // namespace
 
 /* Rows that come in a local order (a grid written row by row, a table
@@ -144,8 +141,6 @@ void GraphDefinition::orderForLocality()
         {
             if ((head & (trsp_engine::kPollStride * 16 - 1)) == 0)
                 trsp_engine::pollInterrupt();
-            /* An edge is numbered at its end of lower rank (a loop at its
-             * node): the other end is new, or comes later in the queue. */
             /* The queue says which lists come next: their places lie
              * anywhere, so start loading them a few nodes ahead. */
             if (head + kListsAhead < static_cast<size_t>(ranked))
@@ -155,6 +150,8 @@ void GraphDefinition::orderForLocality()
                     &incidence[static_cast<size_t>(firstIncidence[static_cast<size_t>(denseOfNode[head + kListsAhead / 2])])]);
             const int32_t node = denseOfNode[head];
             const int32_t nodeRankNow = static_cast<int32_t>(head);
+            /* An edge is numbered at its end of lower rank (a loop at its
+             * node): the other end is new, or comes later in the queue. */
             for (int32_t k = firstIncidence[static_cast<size_t>(node)]; k < firstIncidence[static_cast<size_t>(node) + 1];
                  ++k)
             {
@@ -184,11 +181,10 @@ void GraphDefinition::orderForLocality()
     newIndex = EngineVector<int32_t>();
     EngineVector<GraphEdgeInfo> ordered;
     ordered.reserve(edgeVector.capacity());
-    constexpr size_t kAhead = 16;
     for (size_t k = 0; k < edgeCount; ++k)
     {
-        if (k + kAhead < edgeCount)
-            __builtin_prefetch(&edgeVector[static_cast<size_t>(inputPosition[k + kAhead])]);
+        if (k + kRecordsAhead < edgeCount)
+            __builtin_prefetch(&edgeVector[static_cast<size_t>(inputPosition[k + kRecordsAhead])]);
         GraphEdgeInfo e = edgeVector[static_cast<size_t>(inputPosition[k])];
         e.startNode = rankOfNode[static_cast<size_t>(e.startNode)];
         e.endNode = rankOfNode[static_cast<size_t>(e.endNode)];

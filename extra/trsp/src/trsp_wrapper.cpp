@@ -45,6 +45,7 @@ void fillRuleTable(const restriction *restricts, int32_t count)
     }
 }
 
+/* Turns anything thrown out of `body` into -1 with a message. */
 template <class Body>
 int32_t runGuarded(const char **errMsg, Body body)
 {
@@ -75,9 +76,8 @@ int32_t runGuarded(const char **errMsg, Body body)
     return -1;
 }
 
-/* Runs `body` as one request under the memory limit and turns anything
- * thrown into -1 with a message.  The rule list outlives requests, so its
- * buffer is charged while the request runs. */
+/* Runs `body` as one request under the memory limit.  The rule list
+ * outlives requests, so its buffer is charged while the request runs. */
 template <class Body>
 int32_t guarded(const restriction *restricts, int32_t restrictCount, const char **errMsg, Body body)
 {
