@@ -20,12 +20,33 @@ typedef struct numbered_request
     int32       position;
 } numbered_request;
 
+/*
+ * Requests compare by their bytes, so that the order is total (NaN
+ * positions too), with -0 taken as 0: the two positions are one point.
+ */
+static int
+compare_requests(const trsp_request *x, const trsp_request *y)
+{
+    trsp_request a = *x;
+    trsp_request b = *y;
+
+    if (a.start_pos == 0.0)
+        a.start_pos = 0.0;
+    if (a.end_pos == 0.0)
+        a.end_pos = 0.0;
+    if (b.start_pos == 0.0)
+        b.start_pos = 0.0;
+    if (b.end_pos == 0.0)
+        b.end_pos = 0.0;
+    return memcmp(&a, &b, sizeof(trsp_request));
+}
+
 static int
 compare_numbered(const void *a, const void *b)
 {
     const numbered_request *x = a;
     const numbered_request *y = b;
-    int         order = memcmp(&x->request, &y->request, sizeof(trsp_request));
+    int         order = compare_requests(&x->request, &y->request);
 
     if (order != 0)
         return order;
@@ -51,7 +72,7 @@ unique_requests(trsp_request *items, int32 count)
     }
     qsort(sorted, count, sizeof(numbered_request), compare_numbered);
     for (i = 0; i < count; i++)
-        if (i == 0 || memcmp(&sorted[i].request, &sorted[i - 1].request, sizeof(trsp_request)) != 0)
+        if (i == 0 || compare_requests(&sorted[i].request, &sorted[i - 1].request) != 0)
             keep[sorted[i].position] = true;
     for (i = 0; i < count; i++)
         if (keep[i])

@@ -52,6 +52,7 @@ SELECT description, batch_outcome(call) FROM (VALUES
     ('points', $$turn_restrict_shortest_path_edge('SELECT * FROM net', ARRAY[1, 3], ARRAY[0.5, 0], ARRAY[5], ARRAY[1], true, true)$$),
     ('NULL position arrays', $$turn_restrict_shortest_path_edge('SELECT * FROM net', ARRAY[1, 3], NULL, ARRAY[5], NULL, true, true)$$),
     ('repeated points count once', $$turn_restrict_shortest_path_edge('SELECT * FROM net', ARRAY[1, 1], ARRAY[0.5, NULL], ARRAY[5], NULL, true, true)$$),
+    ('positions 0 and -0 are one point', $$turn_restrict_shortest_path_edge('SELECT * FROM net', ARRAY[1, 1], ARRAY[0, '-0'], ARRAY[5], NULL, true, true)$$),
     ('one edge, two positions', $$turn_restrict_shortest_path_edge('SELECT * FROM net', ARRAY[1, 1], ARRAY[0.5, 0.25], ARRAY[5], NULL, true, true)$$),
     ('empty points', $$turn_restrict_shortest_path_edge('SELECT * FROM net', '{}'::int4[], '{}'::float8[], ARRAY[5], NULL, true, true)$$),
     ('NULL source edges', $$turn_restrict_shortest_path_edge('SELECT * FROM net', NULL, NULL, ARRAY[5], NULL, true, true)$$),
