@@ -80,7 +80,8 @@ TargetOutcome answerEdgeRequest(GraphDefinition &graph, const edge *edges, uint3
     if (graph.my_dijkstra(edges, edgeCount, request.start_id, request.start_pos, request.end_id,
                           request.end_pos, &path, &pathCount, &errMsg, rules) < 0)
     {
-        if (errMsg != trsp_engine::kPathNotFound)
+        /* By text: the constant's address may differ between objects. */
+        if (std::strcmp(errMsg, trsp_engine::kPathNotFound) != 0)
             outcome = TargetOutcome{TargetOutcome::kFailed, errMsg, 0.0, {}};
         return outcome;
     }
