@@ -1,9 +1,10 @@
 /*
  * GraphDefinition.h
  *
- * The turn-restricted search engine.  One GraphDefinition serves one
- * request: it holds the graph, the turn rules and the state of one
- * edge-based Dijkstra search.
+ * The turn-restricted search engine.  A GraphDefinition holds the graph,
+ * the turn rules and the state of its own edge-based Dijkstra search (a
+ * single request); batches run further searches over it, each with a
+ * SearchState of its own.
  *
  * Layout.  Edges are addressed by edge index (their position among the
  * stored edges).  Nodes are renumbered to dense indices; the edges touching

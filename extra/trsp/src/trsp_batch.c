@@ -12,7 +12,6 @@
 #include "catalog/pg_type_d.h"
 #include "funcapi.h"
 #include "utils/array.h"
-#include "utils/lsyscache.h"
 
 extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex_batch(PG_FUNCTION_ARGS);
 extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex_combinations(PG_FUNCTION_ARGS);

@@ -60,7 +60,7 @@ read_query_read_only(const char *sql, query_kind kind, bool has_reverse_cost,
     return records;
 }
 
-void
+static void
 report_not_found(const char *message)
 {
     ereport(ERROR,

@@ -78,7 +78,6 @@ typedef enum query_kind
  */
 extern void *read_query_read_only(const char *sql, query_kind kind,
                                   bool has_reverse_cost, int32 *count);
-extern void report_not_found(const char *message);
 /* The engine's interrupt check: true when an interrupt is pending. */
 extern bool interrupt_pending(void);
 /* Raises the span error when vertex ids differ by more than int4 allows. */
