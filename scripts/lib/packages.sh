@@ -24,7 +24,9 @@ ensure_packages() {
     fi
 }
 
-# What building the engine and its tests needs.
-BUILD_PACKAGES=(g++ cmake make libgtest-dev)
+# What building the OpenStreetMap loader needs.
+LOADER_PACKAGES=(libosmium2-dev libprotozero-dev libpq-dev zlib1g-dev libbz2-dev libexpat1-dev)
+# What building the engine, the loader and their tests needs.
+BUILD_PACKAGES=(g++ cmake make libgtest-dev "${LOADER_PACKAGES[@]}")
 # What building and testing the PostgreSQL module needs.
 SERVER_PACKAGES=(postgresql-15 postgresql-server-dev-15)

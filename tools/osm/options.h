@@ -1,0 +1,28 @@
+// The command line of velmora-osm.
+#pragma once
+
+#include <string>
+
+namespace velmora_osm {
+
+enum class Mode { car, bicycle, foot };
+
+struct Options {
+    std::string input_file;
+    std::string dsn;            // empty: libpq's environment defaults
+    std::string prefix = "osm";
+    std::string schema;         // empty: the first schema of search_path
+    std::string node_cache;     // empty: node locations in memory
+    Mode mode = Mode::car;
+    bool replace = false;
+    bool geometry = false;
+    bool verbose = false;
+};
+
+// Parses argv.  Prints --help or --version and exits 0, or prints the
+// problem and the usage line and exits 2.
+Options parse_options(int argc, char* argv[]);
+
+const char* mode_name(Mode mode);
+
+}  // namespace velmora_osm

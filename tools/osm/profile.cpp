@@ -1,0 +1,208 @@
+#include "profile.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace velmora_osm {
+
+namespace {
+
+struct ClassSpeed {
+    const char* name;
+    float speed_kmh;
+};
+
+// The car classes with their default speeds (km/h).
+const ClassSpeed car_classes[] = {
+    {"motorway", 90},      {"motorway_link", 45},  {"trunk", 85},
+    {"trunk_link", 40},    {"primary", 65},        {"primary_link", 30},
+    {"secondary", 55},     {"secondary_link", 25}, {"tertiary", 40},
+    {"tertiary_link", 20}, {"unclassified", 25},   {"residential", 25},
+    {"living_street", 10}, {"service", 15},
+};
+
+bool is_fast_road(const char* name) {
+    return std::strncmp(name, "motorway", 8) == 0 || std::strncmp(name, "trunk", 5) == 0;
+}
+
+const char* const denying_values[] = {
+    "no",       "private", "agricultural", "forestry",  "emergency",
+    "psv",      "bus",     "taxi",         "delivery",  "military",
+    "official", "permit",  "customers",    "residents", "destination",
+};
+
+bool equals(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+
+// One-way values: +1 along the way, -1 against it, 0 both ways, 2 not
+// routable (reversible), 3 not a one-way value.
+int oneway_value(const char* value) {
+    if (!value) return 3;
+    if (equals(value, "yes") || equals(value, "true") || equals(value, "1")) return 1;
+    if (equals(value, "-1") || equals(value, "reverse")) return -1;
+    if (equals(value, "no") || equals(value, "false") || equals(value, "0")) return 0;
+    if (equals(value, "reversible") || equals(value, "alternating")) return 2;
+    return 3;
+}
+
+}  // namespace
+
+double parse_maxspeed_kmh(const char* text) {
+    if (!text) return 0;
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    if (end == text || !(value > 0) || !std::isfinite(value)) return 0;
+    while (*end == ' ') ++end;
+    if (*end == '\0' || std::strcmp(end, "km/h") == 0 || std::strcmp(end, "kmh") == 0 ||
+        std::strcmp(end, "kph") == 0) {
+        return value;
+    }
+    if (std::strcmp(end, "mph") == 0) return value * 1.609344;
+    return 0;
+}
+
+Profile::Profile(Mode mode) : mode_(mode) {
+    switch (mode) {
+    case Mode::car:
+        for (const ClassSpeed& c : car_classes) classes_.push_back({c.name, c.speed_kmh, false});
+        access_keys_ = {"motorcar", "motor_vehicle", "vehicle", "access"};
+        restriction_keys_ = {"restriction:motorcar", "restriction:motor_vehicle",
+                             "restriction:vehicle", "restriction"};
+        exempting_values_ = {"motorcar", "motor_vehicle", "vehicle"};
+        break;
+    case Mode::bicycle:
+        for (const ClassSpeed& c : car_classes) {
+            if (!is_fast_road(c.name)) classes_.push_back({c.name, 15, false});
+        }
+        classes_.push_back({"cycleway", 15, false});
+        for (const char* name : {"path", "track", "pedestrian"}) {
+            classes_.push_back({name, 15, true});
+        }
+        access_keys_ = {"bicycle", "vehicle", "access"};
+        restriction_keys_ = {"restriction:bicycle", "restriction:vehicle", "restriction"};
+        exempting_values_ = {"bicycle", "vehicle"};
+        break;
+    case Mode::foot:
+        for (const ClassSpeed& c : car_classes) {
+            if (!is_fast_road(c.name)) classes_.push_back({c.name, 5, false});
+        }
+        for (const char* name : {"footway", "pedestrian", "steps", "path", "track"}) {
+            classes_.push_back({name, 5, false});
+        }
+        access_keys_ = {"foot", "access"};
+        break;
+    }
+}
+
+Profile::Access Profile::access_of(const osmium::TagList& tags) const {
+    for (const std::string& key : access_keys_) {
+        const char* value = tags.get_value_by_key(key.c_str());
+        if (!value) continue;
+        if (equals(value, "yes") || equals(value, "permissive") || equals(value, "designated") ||
+            key == value) {
+            return Access::allow;
+        }
+        for (const char* denied : denying_values) {
+            if (equals(value, denied)) return Access::deny;
+        }
+        // Values outside both lists ("unknown", "limited", ...) leave the
+        // decision to the next, more general key.
+    }
+    return Access::undecided;
+}
+
+bool Profile::read_oneway(const osmium::TagList& tags, const char* highway,
+                          WayRule* rule) const {
+    int direction = 3;
+    if (mode_ == Mode::foot) {
+        direction = oneway_value(tags.get_value_by_key("oneway:foot"));
+        if (direction == 2) direction = 3;
+    } else {
+        if (mode_ == Mode::bicycle) direction = oneway_value(tags.get_value_by_key("oneway:bicycle"));
+        if (direction == 3) direction = oneway_value(tags.get_value_by_key("oneway"));
+        if (direction == 3) {
+            const char* junction = tags.get_value_by_key("junction");
+            if (equals(junction, "roundabout") || equals(junction, "circular") ||
+                equals(highway, "motorway")) {
+                direction = 1;
+            }
+        }
+        if (direction == 2) return false;
+        if (mode_ == Mode::bicycle && direction != 0 && direction != 3) {
+            for (const char* key : {"cycleway", "cycleway:left", "cycleway:right", "cycleway:both"}) {
+                const char* value = tags.get_value_by_key(key);
+                if (value && std::strncmp(value, "opposite", 8) == 0) direction = 0;
+            }
+        }
+    }
+    rule->forward = direction != -1;
+    rule->backward = direction != 1;
+    return true;
+}
+
+void Profile::read_speeds(const osmium::TagList& tags, const HighwayClass& highway_class,
+                          WayRule* rule) const {
+    rule->speed_forward_kmh = rule->speed_backward_kmh = highway_class.speed_kmh;
+    rule->maxspeed_unreadable = false;
+    if (mode_ != Mode::car) return;
+    // maxspeed:forward and maxspeed:backward refine maxspeed per direction.
+    const char* both = tags.get_value_by_key("maxspeed");
+    const char* forward = tags.get_value_by_key("maxspeed:forward");
+    const char* backward = tags.get_value_by_key("maxspeed:backward");
+    auto apply = [&](const char* text, float* speed) {
+        if (!text) return;
+        double kmh = parse_maxspeed_kmh(text);
+        if (kmh > 0) {
+            *speed = static_cast<float>(kmh);
+        } else {
+            rule->maxspeed_unreadable = true;
+        }
+    };
+    apply(forward ? forward : both, &rule->speed_forward_kmh);
+    apply(backward ? backward : both, &rule->speed_backward_kmh);
+}
+
+bool Profile::classify(const osmium::TagList& tags, WayRule* rule) const {
+    const char* highway = tags.get_value_by_key("highway");
+    if (!highway) return false;
+    size_t index = 0;
+    while (index < classes_.size() && classes_[index].name != highway) ++index;
+    if (index == classes_.size()) return false;
+    if (equals(tags.get_value_by_key("area"), "yes")) return false;
+    const HighwayClass& highway_class = classes_[index];
+
+    Access access = access_of(tags);
+    if (access == Access::deny) return false;
+    if (highway_class.needs_mode_tag) {
+        const char* own = tags.get_value_by_key(access_keys_.front().c_str());
+        if (!(equals(own, "yes") || equals(own, "designated") || equals(own, "permissive"))) {
+            return false;
+        }
+    }
+    if (!read_oneway(tags, highway, rule)) return false;
+    rule->highway_class = static_cast<uint8_t>(index);
+    read_speeds(tags, highway_class, rule);
+    return true;
+}
+
+bool Profile::exempted_by(const char* except_value) const {
+    if (!except_value) return false;
+    std::string list = except_value;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        size_t first = list.find_first_not_of(' ', start);
+        size_t last = list.find_last_not_of(' ', end == 0 ? 0 : end - 1);
+        if (first != std::string::npos && first < end && last >= first) {
+            std::string item = list.substr(first, last - first + 1);
+            for (const std::string& exempt : exempting_values_) {
+                if (item == exempt) return true;
+            }
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace velmora_osm

@@ -1,0 +1,68 @@
+// What a travel mode may use: routable highway classes, access tags,
+// one-way tags, speeds, and which restriction relations apply.
+#pragma once
+
+#include "options.h"
+
+#include <osmium/tags/taglist.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora_osm {
+
+// How one routable way may be travelled.
+struct WayRule {
+    uint8_t highway_class = 0;   // index into Profile::class_name
+    bool forward = true;         // along the way's node order
+    bool backward = true;
+    float speed_forward_kmh = 0;
+    float speed_backward_kmh = 0;
+    bool maxspeed_unreadable = false;  // a maxspeed tag fell back to the class default
+};
+
+class Profile {
+public:
+    explicit Profile(Mode mode);
+
+    // Fills rule and returns true when the way is routable in this mode.
+    bool classify(const osmium::TagList& tags, WayRule* rule) const;
+
+    const std::string& class_name(uint8_t highway_class) const {
+        return classes_[highway_class].name;
+    }
+
+    Mode mode() const { return mode_; }
+    bool has_restrictions() const { return !restriction_keys_.empty(); }
+    // Restriction keys of this mode, the most specific first.
+    const std::vector<std::string>& restriction_keys() const { return restriction_keys_; }
+    // True when an except= value (a ';' list) exempts this mode.
+    bool exempted_by(const char* except_value) const;
+
+private:
+    struct HighwayClass {
+        std::string name;
+        float speed_kmh;
+        bool needs_mode_tag;  // routable only where the mode's own key allows it
+    };
+    enum class Access { allow, deny, undecided };
+
+    Access access_of(const osmium::TagList& tags) const;
+    bool read_oneway(const osmium::TagList& tags, const char* highway, WayRule* rule) const;
+    void read_speeds(const osmium::TagList& tags, const HighwayClass& highway_class,
+                     WayRule* rule) const;
+
+    Mode mode_;
+    std::vector<HighwayClass> classes_;
+    std::vector<std::string> access_keys_;
+    std::vector<std::string> restriction_keys_;
+    std::vector<std::string> exempting_values_;
+};
+
+// Reads a maxspeed value in km/h: a number, a number with "mph" or
+// "km/h".  Returns 0 for anything else (zone codes such as "DE:urban",
+// "none", "walk", lists).
+double parse_maxspeed_kmh(const char* text);
+
+}  // namespace velmora_osm

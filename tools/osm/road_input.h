@@ -1,0 +1,69 @@
+// What the reading pass keeps of the file: the routable ways with their
+// node ids and locations, and the restriction relations of the mode.
+#pragma once
+
+#include <osmium/osm/location.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora_osm {
+
+constexpr uint32_t no_index = UINT32_MAX;
+
+// Routable ways, one entry per way in file order.  A way is stored as
+// pieces: runs of nodes whose locations are known, so that a node
+// missing from the file cuts the way there.
+struct RoutableWays {
+    std::vector<int64_t> osm_id;
+    std::vector<uint8_t> highway_class;
+    std::vector<uint8_t> forward;
+    std::vector<uint8_t> backward;
+    std::vector<float> speed_forward_kmh;
+    std::vector<float> speed_backward_kmh;
+    std::vector<uint32_t> name_begin;  // into name_text; no_index: no name
+    std::vector<uint32_t> name_size;
+    std::string name_text;
+    std::vector<uint32_t> first_piece;  // way w has pieces first_piece[w] .. first_piece[w+1]-1
+
+    std::vector<uint32_t> piece_way;
+    std::vector<uint32_t> piece_first_ref;  // piece p has refs piece_first_ref[p] .. [p+1]-1
+
+    std::vector<int64_t> ref_node;
+    std::vector<osmium::Location> ref_location;
+
+    size_t way_count() const { return osm_id.size(); }
+    size_t piece_count() const { return piece_way.size(); }
+};
+
+enum class MemberRole : uint8_t { from, via, to };
+
+struct RelationMember {
+    MemberRole role;
+    bool is_way;  // else a node
+    int64_t ref;
+};
+
+// A restriction relation as tagged, for the mode's keys only.
+struct RestrictionRelation {
+    int64_t osm_id = 0;
+    std::string restriction;   // value of the most specific plain key, or empty
+    std::string conditional;   // value of the most specific :conditional key, or empty
+    bool bad_member_type = false;  // a from/via/to member that is neither node nor way
+    std::vector<RelationMember> members;
+};
+
+struct ReadCounts {
+    uint64_t nodes = 0;
+    uint64_t ways = 0;
+    uint64_t relations = 0;
+    uint64_t routable_ways = 0;
+    uint64_t ways_cut = 0;           // routable ways with at least one missing node
+    uint64_t missing_node_refs = 0;  // node references without a location
+    uint64_t maxspeed_fallbacks = 0;
+    uint64_t restriction_relations = 0;  // type=restriction, any mode
+    uint64_t other_mode_relations = 0;   // no key of this mode, or exempted by except=
+};
+
+}  // namespace velmora_osm
