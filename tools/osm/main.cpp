@@ -270,14 +270,15 @@ int main(int argc, char* argv[]) {
         return run(options);
     } catch (const LoadError& e) {
         if (interrupted()) {
-            std::fprintf(stderr, "velmora-osm: interrupted; nothing was loaded\n");
+            std::fprintf(stderr, "velmora-osm: interrupted\nvelmora-osm: nothing was loaded\n");
             return 128 + interrupt_signal();
         }
-        std::fprintf(stderr, "velmora-osm: %s; nothing was loaded\n", e.what());
+        std::fprintf(stderr, "velmora-osm: %s\n", e.what());
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "velmora-osm: out of memory; nothing was loaded\n");
+        std::fprintf(stderr, "velmora-osm: out of memory\n");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "velmora-osm: %s; nothing was loaded\n", e.what());
+        std::fprintf(stderr, "velmora-osm: %s\n", e.what());
     }
+    std::fprintf(stderr, "velmora-osm: nothing was loaded\n");
     return 1;
 }
