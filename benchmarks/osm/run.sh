@@ -237,6 +237,32 @@ write_results() {
     mv "$results.new" "$results"
 }
 
+# The README's summary of this benchmark: its block between the markers is
+# rewritten with the table of a run that wrote the default results.
+update_readme() {
+    local readme="$root/README.md" block="$out/readme-block.md"
+    [ "$results" = "$here/RESULTS.md" ] && grep -q '^<!-- loader benchmark: start -->' "$readme" || return 0
+    {
+        echo "<!-- loader benchmark: start -->"
+        echo "\`./scripts/bench-osm\` generates a seeded synthetic city (\`benchmarks/osm\`: a warped street"
+        echo "grid with every highway class in about a real city's shares, roundabouts, motorways and"
+        echo "their links, service roads, footways, buildings, and restriction relations of every kind,"
+        echo "some of them broken) and loads it with \`velmora-osm\` into a throwaway server, against two"
+        echo "floors measured in the same interleaved rounds: libosmium reading the file with node"
+        echo "locations, and \`COPY\` of the loader's own output rows into fresh tables with its indexes"
+        echo "and \`ANALYZE\`. Run of $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores, medians (all"
+        echo "figures, phases and the profile in [benchmarks/osm/RESULTS.md](benchmarks/osm/RESULTS.md)):"
+        echo
+        awk '/^\| ways/ {on = 1} on && /^\|/ {print; next} on {exit}' "$results"
+        echo "<!-- loader benchmark: end -->"
+    } >"$block"
+    awk -v block="$block" '
+        /^<!-- loader benchmark: start -->/ { while ((getline line < block) > 0) print line; skip = 1; next }
+        /^<!-- loader benchmark: end -->/ { skip = 0; next }
+        !skip { print }' "$readme" >"$readme.new"
+    mv "$readme.new" "$readme"
+}
+
 cluster_start -c shared_buffers=1GB -c max_wal_size=4GB
 out="$CLUSTER_DIR/bench"
 mkdir -p "$out" "$build/data"
@@ -263,4 +289,5 @@ for size in "${sizes[@]}"; do
 done
 profile_loader "${sizes[${#sizes[@]} - 1]}" "$build/data/city-${sizes[${#sizes[@]} - 1]}-$seed.osm.pbf"
 write_results
+update_readme
 cat "$results"
