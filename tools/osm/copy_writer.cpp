@@ -1,100 +1,103 @@
 #include "copy_writer.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cstring>
 
 namespace velmora_osm {
 
 namespace {
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
 constexpr uint32_t ewkb_srid_flag = 0x20000000;
 constexpr uint32_t ewkb_point = 1;
 constexpr uint32_t ewkb_linestring = 2;
 constexpr uint32_t wgs84 = 4326;
+constexpr size_t ewkb_header_bytes = 1 + 4 + 4;
+
+uint64_t double_bits(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 }  // namespace
 
-void CopyRows::separate() {
-    if (row_started_) data_ += '\t';
-    row_started_ = true;
+const std::string& CopyRows::header() {
+    // Signature, flags, length of the header extension.
+    static const std::string text("PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0", 19);
+    return text;
 }
 
-void CopyRows::add_int(int64_t value) {
-    separate();
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    data_.append(digits, result.ptr);
+const std::string& CopyRows::trailer() {
+    static const std::string text("\377\377", 2);
+    return text;
+}
+
+char* CopyRows::extend(size_t bytes) {
+    if (size_ + bytes > capacity_) {
+        size_t capacity = std::max(2 * capacity_, size_ + bytes + 4096);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    char* at = data_.get() + size_;
+    size_ += bytes;
+    return at;
+}
+
+void CopyRows::put_be(uint64_t value, int bytes) {
+    char* at = extend(bytes);
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
+}
+
+void CopyRows::put_le(uint64_t value, int bytes) {
+    char* at = extend(bytes);
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>(value >> (8 * i));
+}
+
+void CopyRows::start_row(int fields) { put_be(static_cast<uint16_t>(fields), 2); }
+
+void CopyRows::add_int4(int32_t value) {
+    put_be(4, 4);
+    put_be(static_cast<uint32_t>(value), 4);
+}
+
+void CopyRows::add_int8(int64_t value) {
+    put_be(8, 4);
+    put_be(static_cast<uint64_t>(value), 8);
 }
 
 void CopyRows::add_double(double value) {
-    separate();
-    char digits[32];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    data_.append(digits, result.ptr);
+    put_be(8, 4);
+    put_be(double_bits(value), 8);
 }
 
-void CopyRows::add_null() {
-    separate();
-    data_ += "\\N";
-}
+void CopyRows::add_null() { put_be(0xffffffff, 4); }
 
 void CopyRows::add_text(const char* text, size_t size) {
-    separate();
-    for (size_t i = 0; i < size; ++i) {
-        char c = text[i];
-        switch (c) {
-        case '\\': data_ += "\\\\"; break;
-        case '\t': data_ += "\\t"; break;
-        case '\n': data_ += "\\n"; break;
-        case '\r': data_ += "\\r"; break;
-        default: data_ += c;
-        }
-    }
-}
-
-void CopyRows::add_hex_uint32(uint32_t value) {
-    for (int byte = 0; byte < 4; ++byte) {  // little endian, as the leading 01 says
-        uint8_t b = static_cast<uint8_t>(value >> (8 * byte));
-        data_ += hex_digits[b >> 4];
-        data_ += hex_digits[b & 15];
-    }
-}
-
-void CopyRows::add_hex_double(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int byte = 0; byte < 8; ++byte) {
-        uint8_t b = static_cast<uint8_t>(bits >> (8 * byte));
-        data_ += hex_digits[b >> 4];
-        data_ += hex_digits[b & 15];
-    }
+    put_be(size, 4);
+    if (size > 0) std::memcpy(extend(size), text, size);
 }
 
 void CopyRows::add_point(osmium::Location location) {
-    separate();
-    data_ += "01";
-    add_hex_uint32(ewkb_point | ewkb_srid_flag);
-    add_hex_uint32(wgs84);
-    add_hex_double(location.lon());
-    add_hex_double(location.lat());
+    put_be(ewkb_header_bytes + 16, 4);
+    put_le(1, 1);  // little endian
+    put_le(ewkb_point | ewkb_srid_flag, 4);
+    put_le(wgs84, 4);
+    put_le(double_bits(location.lon()), 8);
+    put_le(double_bits(location.lat()), 8);
 }
 
 void CopyRows::add_linestring(const osmium::Location* points, size_t count) {
-    separate();
-    data_ += "01";
-    add_hex_uint32(ewkb_linestring | ewkb_srid_flag);
-    add_hex_uint32(wgs84);
-    add_hex_uint32(static_cast<uint32_t>(count));
+    put_be(ewkb_header_bytes + 4 + 16 * count, 4);
+    put_le(1, 1);
+    put_le(ewkb_linestring | ewkb_srid_flag, 4);
+    put_le(wgs84, 4);
+    put_le(static_cast<uint32_t>(count), 4);
     for (size_t i = 0; i < count; ++i) {
-        add_hex_double(points[i].lon());
-        add_hex_double(points[i].lat());
+        put_le(double_bits(points[i].lon()), 8);
+        put_le(double_bits(points[i].lat()), 8);
     }
-}
-
-void CopyRows::end_row() {
-    data_ += '\n';
-    row_started_ = false;
 }
 
 }  // namespace velmora_osm

@@ -54,6 +54,8 @@ Database::Database(const std::string& conninfo) {
         throw LoadError("cannot connect to the database: " + message);
     }
     running_cancel.store(PQgetCancel(connection_));
+    // OpenStreetMap text is UTF-8, whatever the database's encoding.
+    if (PQsetClientEncoding(connection_, "UTF8") != 0) fail("cannot set the client encoding");
     execute("SET client_min_messages = warning");
 }
 
@@ -86,6 +88,14 @@ PGresult* Database::query(const std::string& sql, const std::vector<std::string>
 void Database::execute(const std::string& sql) {
     Result result(PQexec(connection_, sql.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) fail(sql.substr(0, sql.find(' ', 7)));
+}
+
+void Database::commit() {
+    Result result(PQexec(connection_, "COMMIT"));
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK ||
+        std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) {
+        fail("COMMIT failed");
+    }
 }
 
 std::string Database::quote_identifier(const std::string& name) {
@@ -132,21 +142,24 @@ void Database::copy(const std::string& copy_sql, const std::function<bool(CopyRo
         Result result(PQexec(connection_, copy_sql.c_str()));
         if (PQresultStatus(result.get()) != PGRES_COPY_IN) fail("COPY failed");
     }
+    auto send = [this](const char* bytes, size_t size) {
+        if (size > 0 && PQputCopyData(connection_, bytes, static_cast<int>(size)) != 1) {
+            fail("COPY failed");
+        }
+    };
+    send(CopyRows::header().data(), CopyRows::header().size());
     CopyRows batch;
     bool more = true;
     while (more) {
         batch.clear();
         more = produce(&batch);
-        const std::string& rows = batch.data();
         if (interrupted()) {
             PQputCopyEnd(connection_, "interrupted");
             throw LoadError("interrupted");
         }
-        if (!rows.empty() &&
-            PQputCopyData(connection_, rows.data(), static_cast<int>(rows.size())) != 1) {
-            fail("COPY failed");
-        }
+        send(batch.data(), batch.size());
     }
+    send(CopyRows::trailer().data(), CopyRows::trailer().size());
     if (PQputCopyEnd(connection_, nullptr) != 1) fail("COPY failed");
     Result result(PQgetResult(connection_));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) fail("COPY failed");

@@ -36,6 +36,8 @@ public:
     std::string postgis_schema();
 
     void execute(const std::string& sql);
+    // COMMIT, failing unless the server reports that it committed.
+    void commit();
     // Runs COPY ... FROM STDIN; produce adds a batch of rows and returns
     // false after the last one.
     void copy(const std::string& copy_sql, const std::function<bool(CopyRows*)>& produce);

@@ -121,27 +121,28 @@ template <typename AddRow>
 std::function<bool(CopyRows*)> batches(size_t count, AddRow add) {
     auto next = std::make_shared<size_t>(0);
     return [count, add, next](CopyRows* rows) {
-        while (*next < count && rows->data().size() < copy_batch_bytes) add((*next)++, rows);
+        while (*next < count && rows->size() < copy_batch_bytes) add((*next)++, rows);
         return *next < count;
     };
 }
 
 void copy_edges(Database& db, const std::string& table, const RoutableWays& ways,
                 const Network& net, const Profile& profile, bool geometry) {
-    db.copy("COPY " + table + " FROM STDIN WITH (FREEZE)",
+    db.copy("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)",
             batches(net.edge_count(), [&](size_t k, CopyRows* rows) {
                 uint32_t e = net.edge_order[k];
                 uint32_t way = net.edge_way[e];
                 double length = net.edge_length_m[e];
-                rows->add_int(static_cast<int64_t>(k) + 1);
-                rows->add_int(net.vertex_id[net.edge_source[e]]);
-                rows->add_int(net.vertex_id[net.edge_target[e]]);
+                rows->start_row(geometry ? 12 : 11);
+                rows->add_int4(static_cast<int32_t>(k + 1));
+                rows->add_int4(static_cast<int32_t>(net.vertex_id[net.edge_source[e]]));
+                rows->add_int4(static_cast<int32_t>(net.vertex_id[net.edge_target[e]]));
                 rows->add_double(ways.forward[way] ? length : -1);
                 rows->add_double(ways.backward[way] ? length : -1);
                 rows->add_double(length);
                 rows->add_double(ways.forward[way] ? length * 3.6 / ways.speed_forward_kmh[way] : -1);
                 rows->add_double(ways.backward[way] ? length * 3.6 / ways.speed_backward_kmh[way] : -1);
-                rows->add_int(ways.osm_id[way]);
+                rows->add_int8(ways.osm_id[way]);
                 const std::string& highway = profile.class_name(ways.highway_class[way]);
                 rows->add_text(highway.data(), highway.size());
                 if (ways.name_begin[way] == no_index) {
@@ -153,38 +154,37 @@ void copy_edges(Database& db, const std::string& table, const RoutableWays& ways
                     rows->add_linestring(&ways.ref_location[net.edge_first_ref[e]],
                                          net.edge_last_ref[e] - net.edge_first_ref[e] + 1);
                 }
-                rows->end_row();
             }));
 }
 
 void copy_vertices(Database& db, const std::string& table, const Network& net, bool geometry) {
-    db.copy("COPY " + table + " FROM STDIN WITH (FREEZE)",
+    db.copy("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)",
             batches(net.vertex_count(), [&](size_t k, CopyRows* rows) {
                 uint32_t v = net.vertex_order[k];
-                rows->add_int(static_cast<int64_t>(k) + 1);
-                rows->add_int(net.vertex_node[v]);
+                rows->start_row(geometry ? 5 : 4);
+                rows->add_int4(static_cast<int32_t>(k + 1));
+                rows->add_int8(net.vertex_node[v]);
                 rows->add_double(net.vertex_location[v].lon());
                 rows->add_double(net.vertex_location[v].lat());
                 if (geometry) rows->add_point(net.vertex_location[v]);
-                rows->end_row();
             }));
 }
 
 void copy_restrictions(Database& db, const std::string& table, const RestrictionResult& result) {
-    db.copy("COPY " + table + " FROM STDIN WITH (FREEZE)",
+    db.copy("COPY " + table + " FROM STDIN WITH (FORMAT binary, FREEZE)",
             batches(result.rows.size(), [&](size_t k, CopyRows* rows) {
                 const RestrictionRow& row = result.rows[k];
-                rows->add_int(row.target_id);
+                rows->start_row(6);
+                rows->add_int4(static_cast<int32_t>(row.target_id));
                 rows->add_text(row.via_path.data(), row.via_path.size());
                 rows->add_double(forbidden_cost);
-                rows->add_int(row.osm_relation_id);
+                rows->add_int8(row.osm_relation_id);
                 rows->add_text(row.restriction.data(), row.restriction.size());
                 if (row.has_condition) {
                     rows->add_text(row.condition.data(), row.condition.size());
                 } else {
                     rows->add_null();
                 }
-                rows->end_row();
             }));
 }
 
@@ -238,6 +238,8 @@ int run(const Options& options) {
     copy_vertices(db, tables.vertices, network, options.geometry);
     copy_restrictions(db, tables.restrictions, restrictions);
     clock.lap("copy");
+    // PostgreSQL's bulk-loading advice: more memory for the index builds.
+    db.execute("SET LOCAL maintenance_work_mem = '256MB'");
     db.execute("CREATE INDEX ON " + tables.edges + " (source)");
     db.execute("CREATE INDEX ON " + tables.edges + " (target)");
     db.execute("CREATE INDEX ON " + tables.restrictions + " (target_id)");
@@ -245,7 +247,7 @@ int run(const Options& options) {
     db.execute("ANALYZE " + tables.edges + ", " + tables.vertices + ", " + tables.restrictions);
     clock.lap("analyze");
     if (interrupted()) throw LoadError("interrupted");
-    db.execute("COMMIT");
+    db.commit();
 
     LoadSummary summary;
     summary.tables = tables.edges + ", " + tables.vertices + ", " + tables.restrictions;

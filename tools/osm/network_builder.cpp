@@ -91,8 +91,11 @@ void number_by_key(const std::vector<uint64_t>& keys, std::vector<uint32_t>* ord
 }
 
 void number_spatially(const RoutableWays& ways, Network* network) {
+    osmium::Box box;
+    for (osmium::Location location : network->vertex_location) box.extend(location);
+    HilbertCurve curve{box};
     std::vector<uint64_t> keys(network->vertex_count());
-    for (size_t v = 0; v < keys.size(); ++v) keys[v] = hilbert_key(network->vertex_location[v]);
+    for (size_t v = 0; v < keys.size(); ++v) keys[v] = curve.key(network->vertex_location[v]);
     number_by_key(keys, &network->vertex_order, &network->vertex_id);
 
     // An edge's place is the middle of its middle segment.
@@ -101,7 +104,7 @@ void number_spatially(const RoutableWays& ways, Network* network) {
         uint32_t middle = (network->edge_first_ref[e] + network->edge_last_ref[e]) / 2;
         osmium::Location a = ways.ref_location[middle];
         osmium::Location b = ways.ref_location[middle + 1];
-        keys[e] = hilbert_key(osmium::Location{
+        keys[e] = curve.key(osmium::Location{
             static_cast<int32_t>((int64_t{a.x()} + b.x()) / 2),
             static_cast<int32_t>((int64_t{a.y()} + b.y()) / 2)});
     }

@@ -65,7 +65,7 @@ Profile::Profile(Mode mode) : mode_(mode) {
     switch (mode) {
     case Mode::car:
         for (const ClassSpeed& c : car_classes) classes_.push_back({c.name, c.speed_kmh, false});
-        access_keys_ = {"motorcar", "motor_vehicle", "vehicle", "access"};
+        access_keys_ = {WayKey::motorcar, WayKey::motor_vehicle, WayKey::vehicle, WayKey::access};
         restriction_keys_ = {"restriction:motorcar", "restriction:motor_vehicle",
                              "restriction:vehicle", "restriction"};
         exempting_values_ = {"motorcar", "motor_vehicle", "vehicle"};
@@ -78,7 +78,7 @@ Profile::Profile(Mode mode) : mode_(mode) {
         for (const char* name : {"path", "track", "pedestrian"}) {
             classes_.push_back({name, 15, true});
         }
-        access_keys_ = {"bicycle", "vehicle", "access"};
+        access_keys_ = {WayKey::bicycle, WayKey::vehicle, WayKey::access};
         restriction_keys_ = {"restriction:bicycle", "restriction:vehicle", "restriction"};
         exempting_values_ = {"bicycle", "vehicle"};
         break;
@@ -89,17 +89,17 @@ Profile::Profile(Mode mode) : mode_(mode) {
         for (const char* name : {"footway", "pedestrian", "steps", "path", "track"}) {
             classes_.push_back({name, 5, false});
         }
-        access_keys_ = {"foot", "access"};
+        access_keys_ = {WayKey::foot, WayKey::access};
         break;
     }
 }
 
-Profile::Access Profile::access_of(const osmium::TagList& tags) const {
-    for (const std::string& key : access_keys_) {
-        const char* value = tags.get_value_by_key(key.c_str());
+Profile::Access Profile::access_of(const WayTags& tags) const {
+    for (WayKey key : access_keys_) {
+        const char* value = tags.get(key);
         if (!value) continue;
         if (equals(value, "yes") || equals(value, "permissive") || equals(value, "designated") ||
-            key == value) {
+            equals(value, way_key_name(key))) {
             return Access::allow;
         }
         for (const char* denied : denying_values) {
@@ -111,17 +111,16 @@ Profile::Access Profile::access_of(const osmium::TagList& tags) const {
     return Access::undecided;
 }
 
-bool Profile::read_oneway(const osmium::TagList& tags, const char* highway,
-                          WayRule* rule) const {
+bool Profile::read_oneway(const WayTags& tags, const char* highway, WayRule* rule) const {
     int direction = 3;
     if (mode_ == Mode::foot) {
-        direction = oneway_value(tags.get_value_by_key("oneway:foot"));
+        direction = oneway_value(tags.get(WayKey::oneway_foot));
         if (direction == 2) direction = 3;
     } else {
-        if (mode_ == Mode::bicycle) direction = oneway_value(tags.get_value_by_key("oneway:bicycle"));
-        if (direction == 3) direction = oneway_value(tags.get_value_by_key("oneway"));
+        if (mode_ == Mode::bicycle) direction = oneway_value(tags.get(WayKey::oneway_bicycle));
+        if (direction == 3) direction = oneway_value(tags.get(WayKey::oneway));
         if (direction == 3) {
-            const char* junction = tags.get_value_by_key("junction");
+            const char* junction = tags.get(WayKey::junction);
             if (equals(junction, "roundabout") || equals(junction, "circular") ||
                 equals(highway, "motorway")) {
                 direction = 1;
@@ -129,8 +128,9 @@ bool Profile::read_oneway(const osmium::TagList& tags, const char* highway,
         }
         if (direction == 2) return false;
         if (mode_ == Mode::bicycle && direction != 0 && direction != 3) {
-            for (const char* key : {"cycleway", "cycleway:left", "cycleway:right", "cycleway:both"}) {
-                const char* value = tags.get_value_by_key(key);
+            for (WayKey key : {WayKey::cycleway, WayKey::cycleway_left, WayKey::cycleway_right,
+                               WayKey::cycleway_both}) {
+                const char* value = tags.get(key);
                 if (value && std::strncmp(value, "opposite", 8) == 0) direction = 0;
             }
         }
@@ -140,15 +140,15 @@ bool Profile::read_oneway(const osmium::TagList& tags, const char* highway,
     return true;
 }
 
-void Profile::read_speeds(const osmium::TagList& tags, const HighwayClass& highway_class,
+void Profile::read_speeds(const WayTags& tags, const HighwayClass& highway_class,
                           WayRule* rule) const {
     rule->speed_forward_kmh = rule->speed_backward_kmh = highway_class.speed_kmh;
     rule->maxspeed_unreadable = false;
     if (mode_ != Mode::car) return;
     // maxspeed:forward and maxspeed:backward refine maxspeed per direction.
-    const char* both = tags.get_value_by_key("maxspeed");
-    const char* forward = tags.get_value_by_key("maxspeed:forward");
-    const char* backward = tags.get_value_by_key("maxspeed:backward");
+    const char* both = tags.get(WayKey::maxspeed);
+    const char* forward = tags.get(WayKey::maxspeed_forward);
+    const char* backward = tags.get(WayKey::maxspeed_backward);
     auto apply = [&](const char* text, float* speed) {
         if (!text) return;
         double kmh = parse_maxspeed_kmh(text);
@@ -162,19 +162,19 @@ void Profile::read_speeds(const osmium::TagList& tags, const HighwayClass& highw
     apply(backward ? backward : both, &rule->speed_backward_kmh);
 }
 
-bool Profile::classify(const osmium::TagList& tags, WayRule* rule) const {
-    const char* highway = tags.get_value_by_key("highway");
+bool Profile::classify(const WayTags& tags, WayRule* rule) const {
+    const char* highway = tags.get(WayKey::highway);
     if (!highway) return false;
     size_t index = 0;
-    while (index < classes_.size() && classes_[index].name != highway) ++index;
+    while (index < classes_.size() && !equals(highway, classes_[index].name.c_str())) ++index;
     if (index == classes_.size()) return false;
-    if (equals(tags.get_value_by_key("area"), "yes")) return false;
+    if (equals(tags.get(WayKey::area), "yes")) return false;
     const HighwayClass& highway_class = classes_[index];
 
     Access access = access_of(tags);
     if (access == Access::deny) return false;
     if (highway_class.needs_mode_tag) {
-        const char* own = tags.get_value_by_key(access_keys_.front().c_str());
+        const char* own = tags.get(access_keys_.front());
         if (!(equals(own, "yes") || equals(own, "designated") || equals(own, "permissive"))) {
             return false;
         }

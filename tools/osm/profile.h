@@ -3,8 +3,7 @@
 #pragma once
 
 #include "options.h"
-
-#include <osmium/tags/taglist.hpp>
+#include "way_tags.h"
 
 #include <cstdint>
 #include <string>
@@ -27,7 +26,7 @@ public:
     explicit Profile(Mode mode);
 
     // Fills rule and returns true when the way is routable in this mode.
-    bool classify(const osmium::TagList& tags, WayRule* rule) const;
+    bool classify(const WayTags& tags, WayRule* rule) const;
 
     const std::string& class_name(uint8_t highway_class) const {
         return classes_[highway_class].name;
@@ -48,14 +47,13 @@ private:
     };
     enum class Access { allow, deny, undecided };
 
-    Access access_of(const osmium::TagList& tags) const;
-    bool read_oneway(const osmium::TagList& tags, const char* highway, WayRule* rule) const;
-    void read_speeds(const osmium::TagList& tags, const HighwayClass& highway_class,
-                     WayRule* rule) const;
+    Access access_of(const WayTags& tags) const;
+    bool read_oneway(const WayTags& tags, const char* highway, WayRule* rule) const;
+    void read_speeds(const WayTags& tags, const HighwayClass& highway_class, WayRule* rule) const;
 
     Mode mode_;
     std::vector<HighwayClass> classes_;
-    std::vector<std::string> access_keys_;
+    std::vector<WayKey> access_keys_;
     std::vector<std::string> restriction_keys_;
     std::vector<std::string> exempting_values_;
 };

@@ -1,28 +1,77 @@
 #include "spatial_order.h"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
 namespace velmora_osm {
 
-uint64_t hilbert_key(osmium::Location location) {
-    uint32_t x = static_cast<uint32_t>(int64_t{location.x()} + 1800000000);
-    uint32_t y = static_cast<uint32_t>(int64_t{location.y()} + 900000000);
-    uint64_t key = 0;
-    for (uint32_t s = uint32_t{1} << 31; s > 0; s >>= 1) {
-        uint32_t rx = (x & s) ? 1 : 0;
-        uint32_t ry = (y & s) ? 1 : 0;
-        key += uint64_t{s} * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
-                x = ~x;
-                y = ~y;
-            }
-            std::swap(x, y);
-        }
+namespace {
+
+constexpr int grid_bits = 16;
+constexpr double grid_cells = double(uint32_t{1} << grid_bits);
+
+// A grid cell; places outside the box go to its edge.
+uint32_t cell(int64_t offset, double scale) {
+    double position = static_cast<double>(offset) * scale;
+    if (!(position > 0)) return 0;
+    return position >= grid_cells ? (uint32_t{1} << grid_bits) - 1 : static_cast<uint32_t>(position);
+}
+
+// Spreads the low 16 bits of x to the even bit positions.
+uint32_t spread_bits(uint32_t x) {
+    x = (x | (x << 8)) & 0x00FF00FF;
+    x = (x | (x << 4)) & 0x0F0F0F0F;
+    x = (x | (x << 2)) & 0x33333333;
+    x = (x | (x << 1)) & 0x55555555;
+    return x;
+}
+
+// The Hilbert index of a cell of the 2^16 x 2^16 grid without a loop
+// over the levels: the orientation of every level comes out of a prefix
+// scan over the bits of x and y (Fabian Giesen's formulation).
+uint32_t hilbert_index(uint32_t x, uint32_t y) {
+    uint32_t A, B, C, D;
+    {
+        uint32_t a = x ^ y;
+        uint32_t b = 0xFFFF ^ a;
+        uint32_t c = 0xFFFF ^ (x | y);
+        uint32_t d = x & (y ^ 0xFFFF);
+        A = a | (b >> 1);
+        B = (a >> 1) ^ a;
+        C = ((c >> 1) ^ (b & (d >> 1))) ^ c;
+        D = ((a & (c >> 1)) ^ (d >> 1)) ^ d;
     }
-    return key;
+    for (int shift : {2, 4}) {
+        uint32_t a = A, b = B, c = C, d = D;
+        A = (a & (a >> shift)) ^ (b & (b >> shift));
+        B = (a & (b >> shift)) ^ (b & ((a ^ b) >> shift));
+        C ^= (a & (c >> shift)) ^ (b & (d >> shift));
+        D ^= (b & (c >> shift)) ^ ((a ^ b) & (d >> shift));
+    }
+    {
+        uint32_t a = A, b = B, c = C, d = D;
+        C ^= (a & (c >> 8)) ^ (b & (d >> 8));
+        D ^= (b & (c >> 8)) ^ ((a ^ b) & (d >> 8));
+    }
+    uint32_t a = C ^ (C >> 1);
+    uint32_t b = D ^ (D >> 1);
+    uint32_t i0 = x ^ y;
+    uint32_t i1 = b | (0xFFFF ^ (i0 | a));
+    return (spread_bits(i1) << 1) | spread_bits(i0);
+}
+
+}  // namespace
+
+HilbertCurve::HilbertCurve(const osmium::Box& box) {
+    min_x_ = box.valid() ? box.bottom_left().x() : 0;
+    min_y_ = box.valid() ? box.bottom_left().y() : 0;
+    int64_t width = box.valid() ? int64_t{box.top_right().x()} - min_x_ + 1 : 1;
+    int64_t height = box.valid() ? int64_t{box.top_right().y()} - min_y_ + 1 : 1;
+    scale_x_ = grid_cells / static_cast<double>(width);
+    scale_y_ = grid_cells / static_cast<double>(height);
+}
+
+uint64_t HilbertCurve::key(osmium::Location location) const {
+    return hilbert_index(cell(location.x() - min_x_, scale_x_), cell(location.y() - min_y_, scale_y_));
 }
 
 std::vector<uint32_t> order_by_key(const std::vector<uint64_t>& keys) {

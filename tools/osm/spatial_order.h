@@ -2,6 +2,7 @@
 // linear-time sort by such keys.
 #pragma once
 
+#include <osmium/osm/box.hpp>
 #include <osmium/osm/location.hpp>
 
 #include <cstdint>
@@ -9,9 +10,17 @@
 
 namespace velmora_osm {
 
-// The position of a location along a Hilbert curve over the whole globe
-// at osmium's coordinate precision.
-uint64_t hilbert_key(osmium::Location location);
+// Positions along a Hilbert curve over a bounding box, on a 2^16 x 2^16
+// grid: for a city, cells well under a metre.
+class HilbertCurve {
+public:
+    explicit HilbertCurve(const osmium::Box& box);
+    uint64_t key(osmium::Location location) const;
+
+private:
+    int64_t min_x_, min_y_;
+    double scale_x_, scale_y_;
+};
 
 // The indices 0..keys.size()-1 ordered by key, ties in index order
 // (a least-significant-digit radix sort: linear in the number of keys).

@@ -15,8 +15,10 @@ void WayReader::close_piece(size_t piece_start) {
 
 void WayReader::way(const osmium::Way& way) {
     ++counts_.ways;
+    WayTags tags;
+    read_way_tags(way.tags(), &tags);
     WayRule rule;
-    if (!profile_.classify(way.tags(), &rule)) return;
+    if (!profile_.classify(tags, &rule)) return;
     ++counts_.routable_ways;
     if (rule.maxspeed_unreadable) ++counts_.maxspeed_fallbacks;
 
@@ -45,7 +47,7 @@ void WayReader::way(const osmium::Way& way) {
     ways_.backward.push_back(rule.backward);
     ways_.speed_forward_kmh.push_back(rule.speed_forward_kmh);
     ways_.speed_backward_kmh.push_back(rule.speed_backward_kmh);
-    const char* name = way.tags().get_value_by_key("name");
+    const char* name = tags.get(WayKey::name);
     if (name) {
         ways_.name_begin.push_back(static_cast<uint32_t>(ways_.name_text.size()));
         ways_.name_text += name;
