@@ -5,8 +5,9 @@
 # velmora-osm loading it against two floors: osm_read_floor (libosmium
 # reading the file with node locations) and a COPY floor (the loader's own
 # output rows, dumped once with COPY TO, copied into fresh tables in one
-# transaction through psql, with the loader's indexes built and ANALYZE, as
-# the loader does).  Writes RESULTS.md next to this file and prints it.
+# transaction through psql in the loader's format, binary with FREEZE, and
+# its indexes built, then ANALYZE, as the loader does).  The server's
+# maintenance_work_mem is the loader's own (256MB), for both.  Writes RESULTS.md next to this file and prints it.
 # Settings: see scripts/bench-osm.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -85,7 +86,7 @@ run_loader() {
 dump_output() {
     local size="$1" t
     for t in $tables; do
-        query -c "\\copy $t TO '$out/$t-$size.copy'"
+        query -c "\\copy $t TO '$out/$t-$size.copy' (FORMAT binary)"
     done
     {
         echo "BEGIN;"
@@ -93,7 +94,7 @@ dump_output() {
             query -c "SELECT 'CREATE TABLE floor_${t#osm_} (' || string_agg(quote_ident(attname) || ' '
                           || format_type(atttypid, atttypmod), ', ' ORDER BY attnum) || ');'
                       FROM pg_attribute WHERE attrelid = '$t'::regclass AND attnum > 0 AND NOT attisdropped"
-            echo "\\copy floor_${t#osm_} FROM '$out/$t-$size.copy'"
+            echo "\\copy floor_${t#osm_} FROM '$out/$t-$size.copy' (FORMAT binary, FREEZE)"
         done
         query -c "SELECT regexp_replace(regexp_replace(pg_get_indexdef(indexrelid),
                       ' ON (\\S+\\.)?osm_(\\w+) ', ' ON floor_\\2 '), 'INDEX \\S+ ON', 'INDEX ON') || ';'
@@ -169,11 +170,13 @@ write_results() {
         echo "- Read floor: \`osm_read_floor\`, one libosmium pass over nodes, ways and relations with a" \
             "flex_mem node location index, every way's node locations looked up."
         echo "- COPY floor: the rows the loader wrote (dumped once with COPY TO), copied with psql's" \
-            "\\copy into fresh tables created in one transaction, then the loader's indexes" \
+            "\\copy (FORMAT binary, FREEZE), as the loader sends them, into fresh tables created in one" \
+            "transaction, then the loader's indexes" \
             "($(cut -c1-400 "$out/indexes-$smallest.txt" | sed 's/CREATE INDEX //g; s/USING btree //g')) and ANALYZE of the three tables, COMMIT."
         echo "- Loader: \`velmora-osm ${loader_args[*]:+${loader_args[*]} }FILE\` into an empty database, wall time of the" \
             "process including connecting and committing; peak memory from \`/usr/bin/time\`."
-        echo "- Server: a throwaway cluster (fsync off, shared_buffers 1GB, max_wal_size 4GB), on a Unix socket."
+        echo "- Server: a throwaway cluster (fsync off, shared_buffers 1GB, max_wal_size 4GB," \
+            "maintenance_work_mem 256MB as the loader sets it for its index builds), on a Unix socket."
         echo
         echo "| ways | nodes | relations | read floor (s) | COPY floor (s) | floors (s) | loader (s) | loader / floors | nodes/s | ways/s | loader peak (MB) | read floor peak (MB) | loader µs per way | per way vs smallest |"
         echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
@@ -263,7 +266,7 @@ update_readme() {
     mv "$readme.new" "$readme"
 }
 
-cluster_start -c shared_buffers=1GB -c max_wal_size=4GB
+cluster_start -c shared_buffers=1GB -c max_wal_size=4GB -c maintenance_work_mem=256MB
 out="$CLUSTER_DIR/bench"
 mkdir -p "$out" "$build/data"
 : >"$out/rounds.tsv"
