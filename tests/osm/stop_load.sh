@@ -7,7 +7,7 @@
 set -u
 how="$1"
 file="$2"
-psql=(psql -X -A -t -q)
+psql=("${PSQL:-psql}" -X -A -t -q)
 
 "${psql[@]}" -c "BEGIN; LOCK osm_edges IN ACCESS SHARE MODE; SELECT pg_sleep(120)" \
     >/dev/null 2>&1 &

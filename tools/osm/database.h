@@ -3,20 +3,15 @@
 #pragma once
 
 #include "copy_writer.h"
+#include "load_error.h"
 
 #include <libpq-fe.h>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace velmora_osm {
-
-class LoadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Database {
 public:
