@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the row encoding assumes a little-endian machine");
+
 namespace velmora_osm {
 
 namespace {
@@ -32,71 +34,77 @@ const std::string& CopyRows::trailer() {
     return text;
 }
 
-char* CopyRows::extend(size_t bytes) {
-    if (size_ + bytes > capacity_) {
-        size_t capacity = std::max(2 * capacity_, size_ + bytes + 4096);
-        std::unique_ptr<char[]> grown(new char[capacity]);
-        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
-        data_ = std::move(grown);
-        capacity_ = capacity;
-    }
-    char* at = data_.get() + size_;
-    size_ += bytes;
-    return at;
+void CopyRows::grow(size_t bytes) {
+    size_t capacity = std::max(2 * capacity_, size_ + bytes + 4096);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
 }
 
-void CopyRows::put_be(uint64_t value, int bytes) {
-    char* at = extend(bytes);
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
+// Network byte order (COPY's) and little endian (the EWKB's) on this
+// little-endian machine, written whole rather than byte by byte.
+void CopyRows::put_be16(uint16_t value) {
+    value = __builtin_bswap16(value);
+    std::memcpy(extend(2), &value, 2);
 }
 
-void CopyRows::put_le(uint64_t value, int bytes) {
-    char* at = extend(bytes);
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>(value >> (8 * i));
+void CopyRows::put_be32(uint32_t value) {
+    value = __builtin_bswap32(value);
+    std::memcpy(extend(4), &value, 4);
 }
 
-void CopyRows::start_row(int fields) { put_be(static_cast<uint16_t>(fields), 2); }
+void CopyRows::put_be64(uint64_t value) {
+    value = __builtin_bswap64(value);
+    std::memcpy(extend(8), &value, 8);
+}
+
+void CopyRows::put_le32(uint32_t value) { std::memcpy(extend(4), &value, 4); }
+
+void CopyRows::put_le_double(double value) { std::memcpy(extend(8), &value, 8); }
+
+void CopyRows::start_row(int fields) { put_be16(static_cast<uint16_t>(fields)); }
 
 void CopyRows::add_int4(int32_t value) {
-    put_be(4, 4);
-    put_be(static_cast<uint32_t>(value), 4);
+    put_be32(4);
+    put_be32(static_cast<uint32_t>(value));
 }
 
 void CopyRows::add_int8(int64_t value) {
-    put_be(8, 4);
-    put_be(static_cast<uint64_t>(value), 8);
+    put_be32(8);
+    put_be64(static_cast<uint64_t>(value));
 }
 
 void CopyRows::add_double(double value) {
-    put_be(8, 4);
-    put_be(double_bits(value), 8);
+    put_be32(8);
+    put_be64(double_bits(value));
 }
 
-void CopyRows::add_null() { put_be(0xffffffff, 4); }
+void CopyRows::add_null() { put_be32(0xffffffff); }
 
 void CopyRows::add_text(const char* text, size_t size) {
-    put_be(size, 4);
+    put_be32(static_cast<uint32_t>(size));
     if (size > 0) std::memcpy(extend(size), text, size);
 }
 
 void CopyRows::add_point(osmium::Location location) {
-    put_be(ewkb_header_bytes + 16, 4);
-    put_le(1, 1);  // little endian
-    put_le(ewkb_point | ewkb_srid_flag, 4);
-    put_le(wgs84, 4);
-    put_le(double_bits(location.lon()), 8);
-    put_le(double_bits(location.lat()), 8);
+    put_be32(ewkb_header_bytes + 16);
+    *extend(1) = 1;  // little endian
+    put_le32(ewkb_point | ewkb_srid_flag);
+    put_le32(wgs84);
+    put_le_double(location.lon());
+    put_le_double(location.lat());
 }
 
 void CopyRows::add_linestring(const osmium::Location* points, size_t count) {
-    put_be(ewkb_header_bytes + 4 + 16 * count, 4);
-    put_le(1, 1);
-    put_le(ewkb_linestring | ewkb_srid_flag, 4);
-    put_le(wgs84, 4);
-    put_le(static_cast<uint32_t>(count), 4);
+    put_be32(static_cast<uint32_t>(ewkb_header_bytes + 4 + 16 * count));
+    *extend(1) = 1;
+    put_le32(ewkb_linestring | ewkb_srid_flag);
+    put_le32(wgs84);
+    put_le32(static_cast<uint32_t>(count));
     for (size_t i = 0; i < count; ++i) {
-        put_le(double_bits(points[i].lon()), 8);
-        put_le(double_bits(points[i].lat()), 8);
+        put_le_double(points[i].lon());
+        put_le_double(points[i].lat());
     }
 }
 

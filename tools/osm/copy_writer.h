@@ -33,9 +33,18 @@ public:
 
 private:
     // Room for bytes more; returns where they go.
-    char* extend(size_t bytes);
-    void put_be(uint64_t value, int bytes);  // network order, as COPY wants
-    void put_le(uint64_t value, int bytes);  // little endian, as the EWKB says
+    char* extend(size_t bytes) {
+        if (size_ + bytes > capacity_) grow(bytes);
+        char* at = data_.get() + size_;
+        size_ += bytes;
+        return at;
+    }
+    void grow(size_t bytes);
+    void put_be16(uint16_t value);
+    void put_be32(uint32_t value);
+    void put_be64(uint64_t value);
+    void put_le32(uint32_t value);
+    void put_le_double(double value);
 
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;

@@ -1,6 +1,9 @@
 #include "database.h"
 
+#include <poll.h>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -11,6 +14,8 @@ namespace {
 
 volatile std::sig_atomic_t received_signal = 0;
 std::atomic<PGcancel*> running_cancel{nullptr};
+
+constexpr size_t copy_queue_bytes = 8 << 20;
 
 extern "C" void on_interrupt(int signal_number) {
     received_signal = signal_number;
@@ -51,6 +56,7 @@ Database::Database(const std::string& conninfo) {
     if (!connection_ || PQstatus(connection_) != CONNECTION_OK) {
         std::string message = connection_ ? trimmed_message(PQerrorMessage(connection_))
                                           : "out of memory";
+        PQfinish(connection_);
         throw LoadError("cannot connect to the database: " + message);
     }
     running_cancel.store(PQgetCancel(connection_));
@@ -137,13 +143,27 @@ std::string Database::postgis_schema() {
     return quote_identifier(PQgetvalue(result.get(), 0, 0));
 }
 
+// The connection is non-blocking while rows go out, so that the next
+// rows are made while the server reads the last ones; every few megabytes
+// the queue is drained, which bounds the memory it takes.
 void Database::copy(const std::string& copy_sql, const std::function<bool(CopyRows*)>& produce) {
     {
         Result result(PQexec(connection_, copy_sql.c_str()));
         if (PQresultStatus(result.get()) != PGRES_COPY_IN) fail("COPY failed");
     }
-    auto send = [this](const char* bytes, size_t size) {
-        if (size > 0 && PQputCopyData(connection_, bytes, static_cast<int>(size)) != 1) {
+    if (PQsetnonblocking(connection_, 1) != 0) fail("COPY failed");
+    size_t queued = 0;
+    auto send = [&](const char* bytes, size_t size) {
+        int status;
+        while ((status = PQputCopyData(connection_, bytes, static_cast<int>(size))) == 0) {
+            wait_until_writable();
+        }
+        if (status < 0) fail("COPY failed");
+        queued += size;
+        if (queued >= copy_queue_bytes) {
+            drain();
+            queued = 0;
+        } else if (PQflush(connection_) < 0) {
             fail("COPY failed");
         }
     };
@@ -160,10 +180,26 @@ void Database::copy(const std::string& copy_sql, const std::function<bool(CopyRo
         send(batch.data(), batch.size());
     }
     send(CopyRows::trailer().data(), CopyRows::trailer().size());
-    if (PQputCopyEnd(connection_, nullptr) != 1) fail("COPY failed");
+    int status;
+    while ((status = PQputCopyEnd(connection_, nullptr)) == 0) wait_until_writable();
+    if (status < 0) fail("COPY failed");
+    drain();
+    if (PQsetnonblocking(connection_, 0) != 0) fail("COPY failed");
     Result result(PQgetResult(connection_));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) fail("COPY failed");
     while (PGresult* rest = PQgetResult(connection_)) PQclear(rest);
+}
+
+void Database::wait_until_writable() {
+    pollfd socket{PQsocket(connection_), POLLOUT, 0};
+    if (poll(&socket, 1, -1) < 0 && errno != EINTR) fail("COPY failed");
+    if (interrupted()) throw LoadError("interrupted");
+}
+
+void Database::drain() {
+    int status;
+    while ((status = PQflush(connection_)) == 1) wait_until_writable();
+    if (status < 0) fail("COPY failed");
 }
 
 }  // namespace velmora_osm

@@ -43,6 +43,8 @@ public:
 private:
     PGresult* query(const std::string& sql, const std::vector<std::string>& parameters);
     [[noreturn]] void fail(const std::string& what);
+    void wait_until_writable();
+    void drain();  // sends everything queued
 
     PGconn* connection_ = nullptr;
 };

@@ -62,20 +62,14 @@ void cut_edges(const RoutableWays& ways, const std::vector<uint32_t>& ref_vertex
             uint32_t end = p + 1 < ways.piece_count() ? ways.piece_first_ref[p + 1]
                                                        : static_cast<uint32_t>(ref_count);
             uint32_t start = first;
-            double length = 0;
             for (uint32_t r = first + 1; r < end; ++r) {
-                length += osmium::geom::haversine::distance(
-                    osmium::geom::Coordinates{ways.ref_location[r - 1]},
-                    osmium::geom::Coordinates{ways.ref_location[r]});
                 if (ref_vertex[r] == no_index) continue;
                 network->edge_way.push_back(static_cast<uint32_t>(w));
                 network->edge_first_ref.push_back(start);
                 network->edge_last_ref.push_back(r);
                 network->edge_source.push_back(ref_vertex[start]);
                 network->edge_target.push_back(ref_vertex[r]);
-                network->edge_length_m.push_back(length);
                 start = r;
-                length = 0;
             }
         }
         network->way_first_edge.push_back(static_cast<uint32_t>(network->edge_count()));
@@ -135,6 +129,15 @@ uint32_t Network::vertex_of_node(int64_t node) const {
     auto it = std::lower_bound(vertex_node.begin(), vertex_node.end(), node);
     if (it == vertex_node.end() || *it != node) return no_index;
     return static_cast<uint32_t>(it - vertex_node.begin());
+}
+
+double edge_length_m(const RoutableWays& ways, const Network& network, uint32_t edge) {
+    double length = 0;
+    for (uint32_t r = network.edge_first_ref[edge]; r < network.edge_last_ref[edge]; ++r) {
+        length += osmium::geom::haversine::distance(osmium::geom::Coordinates{ways.ref_location[r]},
+                                                    osmium::geom::Coordinates{ways.ref_location[r + 1]});
+    }
+    return length;
 }
 
 void build_network(const RoutableWays& ways, Network* network) {

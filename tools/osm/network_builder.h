@@ -17,7 +17,6 @@ struct Network {
     std::vector<uint32_t> edge_last_ref;
     std::vector<uint32_t> edge_source;  // vertex indices
     std::vector<uint32_t> edge_target;
-    std::vector<double> edge_length_m;
     std::vector<uint32_t> way_first_edge;  // way w has edges way_first_edge[w] .. [w+1]-1
 
     // Vertices in node id order.
@@ -43,5 +42,10 @@ struct Network {
 };
 
 void build_network(const RoutableWays& ways, Network* network);
+
+// The length of edge e in metres along the ways' nodes (haversine).  It is
+// worked out while the edge is written, where it overlaps with the
+// server's work.
+double edge_length_m(const RoutableWays& ways, const Network& network, uint32_t edge);
 
 }  // namespace velmora_osm

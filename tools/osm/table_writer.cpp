@@ -7,9 +7,9 @@ namespace velmora_osm {
 
 namespace {
 
-constexpr size_t copy_batch_bytes = 1 << 20;
+constexpr size_t copy_batch_bytes = 256 << 10;
 
-// Calls add(k, rows) for k = 0..count-1 in batches of about a megabyte.
+// Calls add(k, rows) for k = 0..count-1 in batches of about 256 kB.
 template <typename AddRow>
 std::function<bool(CopyRows*)> batches(size_t count, AddRow add) {
     auto next = std::make_shared<size_t>(0);
@@ -44,7 +44,7 @@ void copy_edges(Database& db, const std::string& table, const RoutableWays& ways
             batches(net.edge_count(), [&](size_t k, CopyRows* rows) {
                 uint32_t e = net.edge_order[k];
                 uint32_t way = net.edge_way[e];
-                double length = net.edge_length_m[e];
+                double length = edge_length_m(ways, net, e);
                 rows->start_row(geometry ? 12 : 11);
                 rows->add_int4(static_cast<int32_t>(k + 1));
                 rows->add_int4(static_cast<int32_t>(net.vertex_id[net.edge_source[e]]));
