@@ -45,7 +45,7 @@ start_cluster() {
     # directory, so that it never reaches the server's library directory.
     cp "$build/bench_read_floor.so" "$CLUSTER_DIR/bench_read_floor.so"
     chmod 755 "$CLUSTER_DIR/bench_read_floor.so"
-    cluster_psql -c "CREATE EXTENSION velmora_trsp" -f "$here/driver.sql" \
+    cluster_psql -c "CREATE EXTENSION velmora_trsp" -f "$here/driver.sql" -f "$here/batches.sql" \
         -c "CREATE FUNCTION bench_read_floor(text, bool, text) RETURNS bigint
             AS '$CLUSTER_DIR/bench_read_floor.so', 'bench_read_floor'
             LANGUAGE C VOLATILE"
@@ -73,7 +73,8 @@ SQL
 load_network() {
     local side="$1" summary
     echo "==> grid $side x $side: $(load_tables "$side" "$side")"
-    query -c "SELECT bench_add_network($side, $((seed % 1000)) / 1000.0, $pairs)" >/dev/null
+    query -c "SELECT bench_add_network($side, $((seed % 1000)) / 1000.0, $pairs)" \
+        -c "SELECT bench_add_batches($side, $((seed % 1000)) / 1000.0)" >/dev/null
     if [ "$shuffled" = 1 ]; then
         summary="$(load_tables "$side" "${side}_shuffled" --shuffle)"
         echo "    shuffled rows and ids: $summary"
@@ -129,6 +130,14 @@ probe_memory() {
                 bytes="$(fresh_backend_peak "$sql")"
                 query -c "INSERT INTO bench_memory VALUES ($side, '$probe', $bytes)" >/dev/null
             done
+        done
+        # The batches on the largest grid, on 1 and 8 threads.
+        side="${sides[${#sides[@]} - 1]}"
+        for probe in matrix_1 matrix_8 points_1 points_8; do
+            sql="$(query -c "SELECT sql FROM bench_query WHERE side = $side
+                AND kind = '${probe%_*}' AND threads = ${probe#*_}")"
+            bytes="$(fresh_backend_peak "SET velmora_trsp.max_threads = ${probe#*_}" "$sql")"
+            query -c "INSERT INTO bench_memory VALUES ($side, '$probe', $bytes)" >/dev/null
         done
     done
 }
@@ -262,6 +271,14 @@ write_results() {
             "rest of the call (restrictions, engine, result rows) is the call minus that."
         echo
         query -f "$here/memory.sql"
+        echo
+        echo "## Many routes in one call"
+        echo
+        echo "Each batch against the single call it replaces, in the same rounds (targets:" \
+            "the highest ratio allowed). The machine is shared with other work, so the thread" \
+            "figures are noisy; they come from interleaved rounds, never from separate runs."
+        echo
+        query -f "$here/batch_report.sql"
         echo
         profile_section
         if [ -n "$notes" ]; then

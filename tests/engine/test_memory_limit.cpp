@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,6 +80,70 @@ TEST(MemoryLimit, VertexRequestFitsItsNeedAndFailsOneByteBelow)
 TEST(MemoryLimit, EdgeRequestFitsItsNeedAndFailsOneByteBelow)
 {
     expectFitsExactlyItsNeed(edgeRequest);
+}
+
+/* A batch call is one request: the graph, every search state and every
+ * kept row, on all its threads, count against one limit. */
+struct BatchRun
+{
+    int32_t code;
+    std::string message;
+    std::vector<double> totals;
+};
+
+BatchRun batchRequest(bool dovertex, int32_t threads)
+{
+    const std::vector<edge> edges = gridEdges();
+    const std::vector<restriction> rules = gridRules();
+    std::vector<trsp_request> requests;
+    for (int32_t s : {0, 39, 1560})
+        for (int32_t t : {1599, 820, 40})
+            requests.push_back(dovertex ? trsp_request{s, t, 0.0, 0.0}
+                                        : trsp_request{(s + 1) * 7919, (t + 1) * 7919, 0.25, 0.75});
+    trsp_batch_result result{};
+    int32_t failed = -7;
+    const char *message = nullptr;
+    BatchRun run{trsp_batch_wrapper(edges.data(), static_cast<uint32_t>(edges.size()), rules.data(),
+                                    static_cast<int32_t>(rules.size()), dovertex, requests.data(),
+                                    static_cast<int32_t>(requests.size()), true, threads, &result, &failed,
+                                    &message),
+                 "",
+                 {}};
+    if (run.code != 0)
+        run.message = message;
+    else
+        for (size_t i = 0; i < requests.size(); ++i)
+            run.totals.push_back(result.found[i] ? result.agg_cost[i] : -1.0);
+    trsp_batch_free(&result);
+    return run;
+}
+
+TEST(MemoryLimit, BatchOnSeveralThreadsFitsAndFailsBelowItsNeed)
+{
+    for (bool dovertex : {true, false})
+    {
+        SCOPED_TRACE(dovertex ? "vertex batch" : "edge batch");
+        const BatchRun single = batchRequest(dovertex, 1);
+        ASSERT_EQ(single.code, 0) << single.message;
+        const uint64_t need = trsp_last_request_memory();
+        for (int32_t threads : {1, 4})
+        {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            /* How much the threads hold at once depends on their timing;
+             * eight times one thread's need is room for four threads'
+             * states and graphs, and more threads never need less than one
+             * thread's graph and state. */
+            LimitScope scope(8 * need);
+            const BatchRun enough = batchRequest(dovertex, threads);
+            EXPECT_EQ(enough.code, 0) << enough.message;
+            EXPECT_EQ(enough.totals, single.totals);
+            trsp_set_memory_limit(need - need / 4);
+            const BatchRun below = batchRequest(dovertex, threads);
+            EXPECT_EQ(below.code, -1);
+            EXPECT_EQ(below.message, TRSP_MEMORY_LIMIT_MESSAGE);
+            EXPECT_GT(trsp_last_request_memory(), need - need / 4);
+        }
+    }
 }
 
 TEST(MemoryLimit, EveryLimitBelowTheNeedFailsTheSameWay)

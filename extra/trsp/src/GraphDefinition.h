@@ -1,9 +1,10 @@
 /*
  * GraphDefinition.h
  *
- * The turn-restricted search engine.  One GraphDefinition serves one
- * request: it holds the graph, the turn rules and the state of one
- * edge-based Dijkstra search.
+ * The turn-restricted search engine.  A GraphDefinition holds the graph,
+ * the turn rules and the state of its own edge-based Dijkstra search (a
+ * single request); batches run further searches over it, each with a
+ * SearchState of its own.
  *
  * Layout.  Edges are addressed by edge index and nodes by node index.  When
  * the input rows are not in a local order the engine numbers both for
@@ -43,6 +44,9 @@ struct RuleListEntry
     int32_t ids[1 + TRSP_MAX_VIA];
 };
 using RuleList = std::vector<RuleListEntry>;
+
+/* The rule list of the restriction records, in their order. */
+void fillRuleList(RuleList &list, const restriction *restricts, int32_t count);
 
 /* The engine's record of one edge; nodes are dense node indices. */
 struct GraphEdgeInfo
@@ -85,6 +89,24 @@ struct StateRecord
     int32_t parent;
 };
 
+/* What one search writes: its state records, its queue and the rows of the
+ * path being assembled.  Kept apart from the graph, which a search only
+ * reads, so that several searches can run over one graph at once. */
+struct SearchState
+{
+    FlatArray<StateRecord> stateRecords;
+    SearchQueue queue;
+    MonotoneQueue monotoneQueue;
+    trsp_engine::EngineVector<path_element> pathElements;
+
+    void release()
+    {
+        stateRecords.release();
+        queue.release();
+        monotoneQueue.release();
+    }
+};
+
 /* A turn rule keyed by the edge whose entry it prices. */
 struct Rule
 {
@@ -97,6 +119,8 @@ struct Rule
 
 class GraphDefinition
 {
+    friend class MultiTargetSearch;
+
 public:
     static constexpr double kUnreachedCost = 1e15;
     /* Stands for an id that no stored edge has. */
@@ -125,6 +149,13 @@ public:
                         int32_t endEdgeId, double endPart,
                         path_element **path, int32_t *pathCount,
                         const char **errMsg, const RuleList &rules);
+
+    /* For batches.  Builds the graph, its rule table and its adjacency
+     * once, so that vertex searches can share it read-only. */
+    void prepareSharedGraph(const edge *edges, uint32_t edgeCount, const RuleList &rules);
+    /* Removes what an edge-to-edge request added (virtual nodes, virtual
+     * edges, their rules), leaving the graph as it was built. */
+    void resetRequest();
 
     /* Sum of the costs of the rules that price entering `next` from the
      * traversal of edge `edgeIndex` in direction `forward`. */
@@ -163,19 +194,24 @@ private:
     void refreshSuccessorRules();
 
     void buildRuleTable(const RuleList &rules, int32_t startNode, int32_t endNode);
-    double restrictionCost(int32_t ruleBlock, int32_t state) const;
+    double restrictionCost(int32_t ruleBlock, int32_t state, const SearchState &search) const;
 
     int32_t search(int32_t startNode, int32_t endNode, path_element **path,
                    int32_t *pathCount, const char **errMsg);
+    /* Fresh state records for a search over this graph. */
+    void prepareSearch(SearchState &search) const;
+    /* The search loop (search_loop.h): seeds from startNode, then pops and
+     * expands until goal(state, runStart) returns true for a popped state
+     * (true is returned) or the queue is empty (false). */
+    template <class Queue, class Goal>
+    bool runSearch(SearchState &search, Queue &open, int32_t startNode, Goal &goal) const;
     template <class Queue>
-    int32_t run(Queue &open, int32_t startNode, int32_t endNode, path_element **path,
-                int32_t *pathCount, const char **errMsg);
-    template <class Queue>
-    void explore(Queue &open, uint32_t reached, int32_t state);
-    void releaseSearchState();
+    void explore(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
 
     bool get_single_cost(double total, path_element **path, int32_t *pathCount);
-    bool construct_path(int32_t state);
+    /* Appends the rows from the start to `state` to search.pathElements;
+     * false when the predecessors form a cycle. */
+    bool construct_path(SearchState &search, int32_t state) const;
     int32_t assembleResult(int32_t lastState, int32_t endNode,
                            path_element **path, int32_t *pathCount,
                            const char **errMsg);
@@ -192,6 +228,7 @@ private:
     trsp_engine::EngineVector<int32_t> nodeRank;
     trsp_engine::EngineVector<int32_t> nodeDense;
     int32_t realNodeCount = 0;
+    size_t realEdgeCount = 0; /* stored input edges, before any virtual edge */
     int32_t virtualNodeCount = 0;
     bool virtualNodeLookedUp[2] = {false, false};
     bool isGraphConstructed = false;
@@ -229,11 +266,8 @@ private:
     bool hasNegativeRuleCost = false;
     bool isTurnRestrictOn = false;
 
-    /* The running search, indexed by state. */
-    FlatArray<StateRecord> stateRecords;
-    SearchQueue queue;
-    MonotoneQueue monotoneQueue;
-    trsp_engine::EngineVector<path_element> pathElements;
+    /* The single request's search. */
+    SearchState ownSearch;
 };
 
 #endif /* TRSP_GRAPH_DEFINITION_H */

@@ -12,16 +12,13 @@
 #include "GraphDefinition.h"
 #include "engine_hooks.h"
 
-namespace
-{
-const char *const kPredecessorCycle = "Path contains a negative cost cycle";
-} // namespace
-
 /* Appends the rows of every traversal from the start to `state`.  Walks the
  * predecessors iteratively; a walk longer than the number of states can
  * only be a cycle, which negative restriction costs can create. */
-bool GraphDefinition::construct_path(int32_t state)
+bool GraphDefinition::construct_path(SearchState &search, int32_t state) const
 {
+    const FlatArray<StateRecord> &stateRecords = search.stateRecords;
+    trsp_engine::EngineVector<path_element> &pathElements = search.pathElements;
     trsp_engine::EngineVector<int32_t> chain;
     for (int32_t s = state; s != -1; s = stateRecords[static_cast<size_t>(s)].parent)
     {
@@ -60,10 +57,11 @@ int32_t GraphDefinition::assembleResult(int32_t lastState, int32_t endNode,
                                         path_element **path, int32_t *pathCount,
                                         const char **errMsg)
 {
-    const double total = stateRecords[static_cast<size_t>(lastState)].cost;
-    if (!construct_path(lastState))
+    const double total = ownSearch.stateRecords[static_cast<size_t>(lastState)].cost;
+    trsp_engine::EngineVector<path_element> &pathElements = ownSearch.pathElements;
+    if (!construct_path(ownSearch, lastState))
     {
-        *errMsg = kPredecessorCycle;
+        *errMsg = trsp_engine::kPredecessorCycle;
         return -1;
     }
     pathElements.push_back(path_element{nodeIdOf(endNode), -1, 0.0});

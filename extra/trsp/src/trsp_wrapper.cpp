@@ -7,94 +7,45 @@
  * gets past them: allocation failure and interrupts end the call with -1
  * and a constant message, after every engine object has been destroyed.
  */
-#include <cassert>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 
 #include "GraphDefinition.h"
 #include "engine_hooks.h"
-#include "memory_budget.h"
 
 RuleList ruleTable;
 
 namespace
 {
-const char *const kOutOfMemory = "Out of memory";
-const char *const kInterrupted = TRSP_INTERRUPTED_MESSAGE;
-const char *const kMemoryLimit = TRSP_MEMORY_LIMIT_MESSAGE;
-const char *const kUnexpected = "Unexpected failure in the search engine";
-
 trsp_interrupt_check installedCheck = nullptr;
+thread_local const std::atomic<bool> *stopFlag = nullptr;
+thread_local bool onWorkerThread = false;
 uint64_t memoryLimit = 0;
 uint64_t lastRequestMemory = 0;
+} // namespace
 
-void fillRuleTable(const restriction *restricts, int32_t count)
+void fillRuleList(RuleList &list, const restriction *restricts, int32_t count)
 {
-    ruleTable.clear();
+    list.clear();
     if (count <= 0)
         return;
-    ruleTable.reserve(static_cast<size_t>(count));
+    list.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {
         const restriction &r = restricts[i];
         RuleListEntry entry{r.to_cost, 1, {r.target_id}};
         for (int v = 0; v < TRSP_MAX_VIA && r.via[v] >= 0; ++v)
             entry.ids[entry.idCount++] = r.via[v];
-        ruleTable.push_back(entry);
+        list.push_back(entry);
     }
 }
 
-/* Turns anything thrown out of `body` into -1 with a message. */
-template <class Body>
-int32_t runGuarded(const char **errMsg, Body body)
+namespace
 {
-    try
-    {
-        return body();
-    }
-    catch (const trsp_engine::Interrupted &)
-    {
-        *errMsg = kInterrupted;
-    }
-    catch (const trsp_engine::MemoryLimitReached &)
-    {
-        *errMsg = kMemoryLimit;
-    }
-    catch (const std::bad_alloc &)
-    {
-        *errMsg = kOutOfMemory;
-    }
-    catch (const std::length_error &)
-    {
-        *errMsg = kOutOfMemory;
-    }
-    catch (...)
-    {
-        *errMsg = kUnexpected;
-    }
-    return -1;
-}
-
-/* Runs `body` as one request under the memory limit.  The rule list
- * outlives requests, so its buffer is charged while the request runs. */
-template <class Body>
-int32_t guarded(const restriction *restricts, int32_t restrictCount, const char **errMsg, Body body)
+void fillRuleTable(const restriction *restricts, int32_t count)
 {
-    trsp_engine::MemoryBudget budget(static_cast<size_t>(memoryLimit));
-    int32_t result = -1;
-    {
-        trsp_engine::ActiveBudget active(budget);
-        result = runGuarded(errMsg, [&] {
-            fillRuleTable(restricts, restrictCount);
-            trsp_engine::HeldCharge rules(ruleTable.capacity() * sizeof(RuleListEntry));
-            return body();
-        });
-    }
-    /* Whatever the way out, every charge has been refunded by now. */
-    assert(budget.heldBytes() == 0);
-    lastRequestMemory = budget.neededBytes() != 0 ? budget.neededBytes() : budget.peakBytes();
-    return result;
+    fillRuleList(ruleTable, restricts, count);
 }
 } // namespace
 
@@ -104,8 +55,28 @@ ResultAllocator resultAllocator = std::malloc;
 
 void pollInterrupt()
 {
+    if (stopFlag != nullptr && stopFlag->load(std::memory_order_relaxed))
+        throw Interrupted();
+    if (onWorkerThread)
+        return;
     if (installedCheck != nullptr && installedCheck())
         throw Interrupted();
+}
+
+void setStopFlag(const std::atomic<bool> *stop, bool onWorker)
+{
+    stopFlag = stop;
+    onWorkerThread = onWorker;
+}
+
+uint64_t requestMemoryLimit()
+{
+    return memoryLimit;
+}
+
+void recordRequestMemory(const MemoryBudget &budget)
+{
+    lastRequestMemory = budget.neededBytes() != 0 ? budget.neededBytes() : budget.peakBytes();
 }
 
 /* The result counts at its allocation, while the search's memory is still
@@ -142,7 +113,11 @@ extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    return guarded(restricts, restrict_count, err_msg, [&] {
+    return trsp_engine::guarded(err_msg, [&] {
+        fillRuleTable(restricts, restrict_count);
+        /* The rule list outlives requests: its buffer counts while this
+         * one runs. */
+        trsp_engine::HeldCharge rules(ruleTable.capacity() * sizeof(RuleListEntry));
         GraphDefinition graph;
         return graph.my_dijkstra(edges, edge_count, start_vertex, end_vertex,
                                  path, path_count, err_msg, ruleTable);
@@ -157,7 +132,11 @@ extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    return guarded(restricts, restrict_count, err_msg, [&] {
+    return trsp_engine::guarded(err_msg, [&] {
+        fillRuleTable(restricts, restrict_count);
+        /* The rule list outlives requests: its buffer counts while this
+         * one runs. */
+        trsp_engine::HeldCharge rules(ruleTable.capacity() * sizeof(RuleListEntry));
         GraphDefinition graph;
         return graph.my_dijkstra(edges, edge_count, start_edge, start_pos, end_edge, end_pos,
                                  path, path_count, err_msg, ruleTable);

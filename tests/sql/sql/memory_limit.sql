@@ -104,6 +104,18 @@ SELECT * FROM turn_restrict_shortest_path_vertex('SELECT * FROM ring', 1, 9, tru
 RESET velmora_trsp.max_memory;
 SELECT * FROM turn_restrict_shortest_path_vertex('SELECT * FROM net', 1, 6, true, true);
 
+-- A batch call is one request under the same limit, whatever its threads.
+SELECT state, message, needed_above_limit
+FROM limit_error('SELECT * FROM turn_restrict_cost_matrix(''SELECT * FROM limit_grid'', ARRAY[0, 59, 3540, 3599],
+    true, true, ''SELECT * FROM limit_rules'')', 256);
+SET velmora_trsp.max_threads = 4;
+SELECT state, message, needed_above_limit
+FROM limit_error('SELECT * FROM turn_restrict_cost_matrix(''SELECT * FROM limit_grid'', ARRAY[0, 59, 3540, 3599],
+    true, true, ''SELECT * FROM limit_rules'')', 256);
+SELECT count(*) FROM turn_restrict_cost_matrix('SELECT * FROM limit_grid', ARRAY[0, 59, 3540, 3599], true, true,
+    'SELECT * FROM limit_rules');
+RESET velmora_trsp.max_threads;
+
 -- A role's setting reaches its new sessions.
 CREATE ROLE limited_user LOGIN;
 GRANT SELECT ON ring, ring_rules TO limited_user;

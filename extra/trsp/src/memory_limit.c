@@ -1,7 +1,8 @@
 /*
- * trsp_settings.c
+ * memory_limit.c
  *
- * The module's settings and the error that the memory limit raises.
+ * The setting that bounds the engine memory of one request, and the error
+ * a request that passes it raises.
  *
  * velmora_trsp.max_memory bounds the engine memory of one request.  The
  * engine allocates outside the server's memory contexts, so without a bound
@@ -23,8 +24,6 @@
 #define MAX_MEMORY_DEFAULT_KB (8 * 1024 * 1024)
 #define MAX_MEMORY_SMALLEST_KB 64
 
-extern PGDLLEXPORT void _PG_init(void);
-
 static int  max_memory_kb = MAX_MEMORY_DEFAULT_KB;
 
 static bool
@@ -40,7 +39,7 @@ check_max_memory(int *newval, void **extra, GucSource source)
 }
 
 void
-_PG_init(void)
+define_memory_limit_setting(void)
 {
     DefineCustomIntVariable("velmora_trsp.max_memory",
                             "Most memory the search engine may use for one path request.",
@@ -49,7 +48,6 @@ _PG_init(void)
                             MAX_MEMORY_DEFAULT_KB, -1, MAX_KILOBYTES,
                             PGC_USERSET, GUC_UNIT_KB,
                             check_max_memory, NULL, NULL);
-    MarkGUCPrefixReserved("velmora_trsp");
 }
 
 uint64
