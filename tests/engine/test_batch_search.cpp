@@ -186,6 +186,15 @@ TEST(BatchSearch, EdgeBatchesGiveTheSingleCallsRowsMedium)
     expectBatchesMatch(envOr("BATCH_SEED", 1) + 3000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase, false);
 }
 
+// The same with every graph renumbered for locality: batches read the
+// graph through the same maps as single calls.
+TEST(BatchSearch, RenumberedGraphsGiveTheSingleCallsRows)
+{
+    AlwaysRenumber always;
+    expectBatchesMatch(envOr("BATCH_SEED", 1) + 4000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase, true);
+    expectBatchesMatch(envOr("BATCH_SEED", 1) + 5000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase, false);
+}
+
 // A target reached early must keep the rows it had then, although the
 // search goes on for a later target and a negative restriction cost then
 // gives the last state of the early target's path another predecessor.
