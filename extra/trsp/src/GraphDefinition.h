@@ -25,11 +25,14 @@
 #include <memory>
 #include <vector>
 
+#include "chain_states.h"
+#include "engine_hooks.h"
 #include "flat_array.h"
 #include "id_mapper.h"
 #include "monotone_queue.h"
 #include "search_queue.h"
 #include "trsp_boundary.h"
+#include "via_chain_automaton.h"
 
 /* One entry of the rule list built from a restriction: the target edge id
  * first, then the via ids, nearest first. */
@@ -72,6 +75,25 @@ constexpr uint32_t kRuledEdgeFlag = 1u << 31;
 /* Each successor run ends with an entry of this state (and a closed cost),
  * so the search needs no run lengths. */
 constexpr int32_t kRunEndState = INT32_MAX;
+
+/* Calls visit(successor) for every open successor in the run that starts
+ * at `candidate`, except a U-turn onto edge `current`. */
+template <class Visit>
+inline void forEachOpenSuccessor(const Successor *candidate, int32_t current, Visit visit)
+{
+    for (;; ++candidate)
+    {
+        if (!(candidate->stepCost >= 0))
+        {
+            if (candidate->state == kRunEndState)
+                break;
+            continue;
+        }
+        if ((candidate->state >> 1) == current)
+            continue; /* no U-turn onto the edge just travelled */
+        visit(*candidate);
+    }
+}
 
 /* The running search's record of one state: the lowest cost found so far
  * for a route ending with this traversal, and the state before it (-1 at a
@@ -150,6 +172,12 @@ private:
     int32_t nodeIdOf(int32_t node) const;
     int32_t findNode(int32_t nodeId) const;
     const Successor *loopListBegin(int32_t edgeIndex) const;
+    /* The successors of a traversal of edge `current` that reached the run
+     * named by `reached`. */
+    const Successor *successorsOf(uint32_t reached, int32_t current) const
+    {
+        return (reached & kLoopEdgeFlag) ? loopListBegin(current) : nodeSuccessors.data() + (reached & kReachedRunMask);
+    }
     int32_t runEnd(int32_t node) const { return nodeFirstOut[static_cast<size_t>(node) + 1] - 1; }
     std::vector<int32_t> virtualNodeEdges(int32_t node) const;
     void refreshSuccessorRules();
@@ -159,12 +187,38 @@ private:
 
     int32_t search(int32_t startNode, int32_t endNode, path_element **path,
                    int32_t *pathCount, const char **errMsg);
-    template <class Queue>
+    template <class Queue, bool kChains>
     int32_t run(Queue &open, int32_t startNode, int32_t endNode, path_element **path,
                 int32_t *pathCount, const char **errMsg);
     template <class Queue>
     void explore(Queue &open, uint32_t reached, int32_t state);
     void releaseSearchState();
+
+    /* The exact search through via chains (via_chain_rules.cpp,
+     * chain_search.cpp); run<Queue, true> drives it. */
+    void splitViaChains(std::vector<std::pair<int32_t, Rule>> &added, std::vector<int32_t> &chainEdges);
+    void markChainBlocks(const std::vector<int32_t> &chainEdges);
+    bool isVirtualEdge(int32_t edgeIndex) const;
+    template <class Queue>
+    void exploreChains(Queue &open, uint32_t reached, int32_t state);
+    double shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const;
+    int32_t plainProgress(int32_t edgeIndex, uint32_t reached) const;
+
+    /* Search states: plain ones (traversals) below stateRecords.size(),
+     * chain states above. */
+    bool isPlainState(int32_t state) const { return static_cast<size_t>(state) < stateRecords.size(); }
+    double stateCost(int32_t state) const
+    {
+        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].cost : chainStates.cost(state);
+    }
+    int32_t stateParent(int32_t state) const
+    {
+        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].parent : chainStates.parent(state);
+    }
+    int32_t traversalOf(int32_t state) const
+    {
+        return isPlainState(state) ? state : chainStates.traversal(state);
+    }
 
     bool get_single_cost(double total, path_element **path, int32_t *pathCount);
     bool construct_path(int32_t state);
@@ -213,6 +267,17 @@ private:
      * it; without one the search can use the monotone queue. */
     bool hasNegativeRuleCost = false;
     bool isTurnRestrictOn = false;
+
+    /* Exact routes through via chains: taken from the module-wide setting
+     * when the object is made.  When on, rules with two or more via edges
+     * live in the automaton instead of the rule blocks, and every edge on
+     * a chain has a block (maybe without rules) that names its symbol. */
+    bool exactViaChains = trsp_engine::exactViaChainsRequested();
+    ViaChainAutomaton viaChains;
+    std::vector<int32_t> blockChainSymbol;  /* -1: the edge is on no chain */
+    std::vector<int32_t> blockRootNode;     /* the node its symbol reaches from the root */
+    std::vector<int32_t> blockBaseProgress; /* the progress its plain states stand for */
+    ChainStates chainStates;
 
     /* The running search, indexed by state. */
     FlatArray<StateRecord> stateRecords;

@@ -16,6 +16,10 @@
  * through a rule that looks further back than the edge being left, which
  * needs that edge to be such a rule's nearest via edge.  Equal new costs
  * change nothing, as only strict improvements are recorded.
+ *
+ * With exact via chains (chain_search.cpp) a state also carries the
+ * progress along the chains, every price depends on the state alone, and
+ * every stale entry is skipped.
  */
 #include <algorithm>
 #include <limits>
@@ -35,6 +39,7 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
 void GraphDefinition::releaseSearchState()
 {
     stateRecords.release();
+    chainStates.release();
     queue.release();
     monotoneQueue.release();
 }
@@ -59,17 +64,24 @@ int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element
     stateRecords.reset(stateCount);
     for (StateRecord &record : stateRecords)
         record.cost = kUnreachedCost;
+    const bool chains = !viaChains.empty();
+    if (chains)
+        chainStates.reset(static_cast<int32_t>(stateCount));
     if (hasNegativeRuleCost)
     {
         queue.clear();
         queue.reserve(std::min<size_t>(stateCount, 1024) + stateCount / 8);
-        return run(queue, startNode, endNode, path, pathCount, errMsg);
+        return chains ? run<SearchQueue, true>(queue, startNode, endNode, path, pathCount, errMsg)
+                      : run<SearchQueue, false>(queue, startNode, endNode, path, pathCount, errMsg);
     }
     monotoneQueue.clear();
-    return run(monotoneQueue, startNode, endNode, path, pathCount, errMsg);
+    return chains ? run<MonotoneQueue, true>(monotoneQueue, startNode, endNode, path, pathCount, errMsg)
+                  : run<MonotoneQueue, false>(monotoneQueue, startNode, endNode, path, pathCount, errMsg);
 }
 
-template <class Queue>
+/* kChains: the exact via-chain search, whose states beyond the plain ones
+ * are chain states and whose expansion is exploreChains. */
+template <class Queue, bool kChains>
 int32_t GraphDefinition::run(Queue &open, int32_t startNode, int32_t endNode, path_element **path,
                              int32_t *pathCount, const char **errMsg)
 {
@@ -99,12 +111,14 @@ int32_t GraphDefinition::run(Queue &open, int32_t startNode, int32_t endNode, pa
         {
             /* The next entry's records are likely needed next: start
              * loading them while this one is expanded. */
-            __builtin_prefetch(&stateRecords[static_cast<size_t>(next->state)]);
+            if (!kChains || isPlainState(next->state))
+                __builtin_prefetch(&stateRecords[static_cast<size_t>(next->state)]);
             __builtin_prefetch(&nodeSuccessors[next->reached & kReachedRunMask]);
         }
         const int32_t state = top.state;
-        if (top.cost > stateRecords[static_cast<size_t>(state)].cost &&
-            !(hasLongRules && longRuleHead[static_cast<size_t>(state >> 1)]))
+        if (kChains ? top.cost > stateCost(state)
+                    : top.cost > stateRecords[static_cast<size_t>(state)].cost &&
+                          !(hasLongRules && longRuleHead[static_cast<size_t>(state >> 1)]))
             continue;
         if ((top.reached & kReachedRunMask) == endRun)
         {
@@ -112,7 +126,10 @@ int32_t GraphDefinition::run(Queue &open, int32_t startNode, int32_t endNode, pa
             releaseSearchState();
             return result;
         }
-        explore(open, top.reached, state);
+        if constexpr (kChains)
+            exploreChains(open, top.reached, state);
+        else
+            explore(open, top.reached, state);
     }
 
     int32_t result = -1;
@@ -130,30 +147,18 @@ void GraphDefinition::explore(Queue &open, uint32_t reached, int32_t state)
 {
     const int32_t current = state >> 1;
     const double currentCost = stateRecords[static_cast<size_t>(state)].cost;
-    const Successor *candidate = (reached & kLoopEdgeFlag) ? loopListBegin(current)
-                                                           : nodeSuccessors.data() + (reached & kReachedRunMask);
-    for (;; ++candidate)
-    {
-        const double step = candidate->stepCost;
-        if (!(step >= 0))
-        {
-            if (candidate->state == kRunEndState)
-                break;
-            continue;
-        }
-        const int32_t next = candidate->state;
-        if ((next >> 1) == current)
-            continue; /* no U-turn onto the edge just travelled */
-        const double extra = (candidate->reached & kRuledEdgeFlag)
+    forEachOpenSuccessor(successorsOf(reached, current), current, [&](const Successor &candidate) {
+        const int32_t next = candidate.state;
+        const double extra = (candidate.reached & kRuledEdgeFlag)
                                  ? restrictionCost(edgeVector[static_cast<size_t>(next >> 1)].ruleBlock, state)
                                  : 0.0;
-        const double cost = (step + currentCost) + extra;
+        const double cost = (candidate.stepCost + currentCost) + extra;
         StateRecord &record = stateRecords[static_cast<size_t>(next)];
         if (cost < record.cost)
         {
             record.cost = cost;
             record.parent = state;
-            open.push(cost, next, candidate->reached);
+            open.push(cost, next, candidate.reached);
         }
-    }
+    });
 }

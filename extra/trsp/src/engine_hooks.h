@@ -37,6 +37,10 @@ extern ResultAllocator resultAllocator;
 /* Allocates a result array of `count` elements or throws std::bad_alloc. */
 void *allocateResult(size_t bytes);
 
+/* The setting trsp_set_exact_via_chains() installed: search exactly
+ * through rules with two or more via edges. */
+bool exactViaChainsRequested();
+
 } // namespace trsp_engine
 
 #endif /* TRSP_ENGINE_HOOKS_H */

@@ -23,9 +23,9 @@ const char *const kPredecessorCycle = "Path contains a negative cost cycle";
 bool GraphDefinition::construct_path(int32_t state)
 {
     std::vector<int32_t> chain;
-    for (int32_t s = state; s != -1; s = stateRecords[static_cast<size_t>(s)].parent)
+    for (int32_t s = state; s != -1; s = stateParent(s))
     {
-        if (chain.size() >= stateRecords.size())
+        if (chain.size() >= stateRecords.size() + chainStates.size())
             return false;
         chain.push_back(s);
     }
@@ -34,8 +34,9 @@ bool GraphDefinition::construct_path(int32_t state)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
         const int32_t s = *it;
-        const GraphEdgeInfo &e = edgeVector[static_cast<size_t>(s >> 1)];
-        const bool forward = (s & 1) != 0;
+        const int32_t traversal = traversalOf(s);
+        const GraphEdgeInfo &e = edgeVector[static_cast<size_t>(traversal >> 1)];
+        const bool forward = (traversal & 1) != 0;
         path_element element;
         element.vertex_id = nodeIdOf(forward ? e.startNode : e.endNode);
         element.edge_id = e.edgeId;
@@ -47,7 +48,7 @@ bool GraphDefinition::construct_path(int32_t state)
         }
         else
         {
-            const double recorded = stateRecords[static_cast<size_t>(s)].cost;
+            const double recorded = stateCost(s);
             element.cost = recorded - reachedCost;
             reachedCost = recorded;
         }
@@ -60,7 +61,7 @@ int32_t GraphDefinition::assembleResult(int32_t lastState, int32_t endNode,
                                         path_element **path, int32_t *pathCount,
                                         const char **errMsg)
 {
-    const double total = stateRecords[static_cast<size_t>(lastState)].cost;
+    const double total = stateCost(lastState);
     if (!construct_path(lastState))
     {
         *errMsg = kPredecessorCycle;

@@ -89,6 +89,14 @@ void trsp_set_interrupt_check(trsp_interrupt_check check);
 
 #define TRSP_INTERRUPTED_MESSAGE "Interrupted"
 
+/*
+ * Exact routes through restrictions with two or more via edges: when on,
+ * the requests that follow search over the progress along such chains too
+ * and return a route of least total.  Off (the default) keeps one best way
+ * onto each edge and direction.  Module-wide, like the interrupt check.
+ */
+void trsp_set_exact_via_chains(bool on);
+
 #ifdef __cplusplus
 }
 #endif

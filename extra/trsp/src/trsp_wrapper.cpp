@@ -23,6 +23,7 @@ const char *const kInterrupted = TRSP_INTERRUPTED_MESSAGE;
 const char *const kUnexpected = "Unexpected failure in the search engine";
 
 trsp_interrupt_check installedCheck = nullptr;
+bool exactViaChainsSetting = false;
 
 void fillRuleTable(const restriction *restricts, int32_t count)
 {
@@ -78,6 +79,11 @@ void pollInterrupt()
         throw Interrupted();
 }
 
+bool exactViaChainsRequested()
+{
+    return exactViaChainsSetting;
+}
+
 void *allocateResult(size_t bytes)
 {
     void *block = resultAllocator(bytes);
@@ -90,6 +96,11 @@ void *allocateResult(size_t bytes)
 extern "C" void trsp_set_interrupt_check(trsp_interrupt_check check)
 {
     installedCheck = check;
+}
+
+extern "C" void trsp_set_exact_via_chains(bool on)
+{
+    exactViaChainsSetting = on;
 }
 
 extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,

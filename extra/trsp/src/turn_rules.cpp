@@ -32,6 +32,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
     longRuleHead.clear();
     hasLongRules = false;
     hasNegativeRuleCost = false;
+    viaChains.clear();
 
     /* (target edge index, rule) in the order the rules are added. */
     std::vector<std::pair<int32_t, Rule>> added;
@@ -88,24 +89,38 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
         }
     }
 
+    /* Edges on a via chain need a block even without rules of their own. */
+    std::vector<int32_t> chainEdges;
+    if (exactViaChains)
+    {
+        for (const auto &a : added)
+            hasNegativeRuleCost |= a.second.cost < 0;
+        splitViaChains(added, chainEdges);
+    }
+
     /* Group by target, keeping the order within each target: sort keys of
-     * (target, position in `added`). */
+     * (target, position in `added`); kNoRule only opens a block. */
+    constexpr uint64_t kNoRule = 0xffffffffu;
     std::vector<uint64_t> order(added.size());
     for (size_t k = 0; k < added.size(); ++k)
         order[k] = (static_cast<uint64_t>(added[k].first) << 32) | k;
+    for (int32_t k : chainEdges)
+        order.push_back((static_cast<uint64_t>(k) << 32) | kNoRule);
     std::sort(order.begin(), order.end());
     rules.reserve(added.size());
     int32_t previousTarget = -1;
     for (uint64_t key : order)
     {
         const int32_t target = static_cast<int32_t>(key >> 32);
-        const Rule &rule = added[static_cast<size_t>(key & 0xffffffffu)].second;
         if (target != previousTarget)
         {
             edgeVector[static_cast<size_t>(target)].ruleBlock = static_cast<int32_t>(ruleBlockFirst.size());
             ruleBlockFirst.push_back(static_cast<int32_t>(rules.size()));
             previousTarget = target;
         }
+        if ((key & 0xffffffffu) == kNoRule)
+            continue;
+        const Rule &rule = added[static_cast<size_t>(key & 0xffffffffu)].second;
         if (rule.precedenceLength >= 2 && rule.precedenceList[0] >= 0)
         {
             if (longRuleHead.empty())
@@ -117,6 +132,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
         rules.push_back(rule);
     }
     ruleBlockFirst.push_back(static_cast<int32_t>(rules.size()));
+    markChainBlocks(chainEdges);
     refreshSuccessorRules();
     isTurnRestrictOn = true;
 }

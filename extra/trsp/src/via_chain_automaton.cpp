@@ -1,0 +1,132 @@
+/*
+ * via_chain_automaton.cpp
+ *
+ * Building the automaton: a trie of the sequences, then failure links in
+ * order of depth (a node's failure link is shallower, so it is ready when
+ * the node is reached), and from them the output links and the kept
+ * progress of every node.
+ */
+#include "via_chain_automaton.h"
+
+#include <algorithm>
+
+#include "pair_table.h"
+
+void ViaChainAutomaton::clear()
+{
+    nodes.clear();
+    tableKeys.clear();
+    tableValues.clear();
+    tableUsed = 0;
+    symbols.clear();
+}
+
+int32_t ViaChainAutomaton::child(int32_t node, int32_t symbol) const
+{
+    if (tableKeys.empty())
+        return -1;
+    const uint64_t key = packedPairKey(node, symbol);
+    const size_t mask = tableKeys.size() - 1;
+    for (size_t slot = pairTableSlot(key, mask);; slot = (slot + 1) & mask)
+    {
+        if (tableKeys[slot] == key)
+            return tableValues[slot];
+        if (tableKeys[slot] == 0)
+            return -1;
+    }
+}
+
+void ViaChainAutomaton::growTable()
+{
+    std::vector<uint64_t> oldKeys;
+    std::vector<int32_t> oldValues;
+    oldKeys.swap(tableKeys);
+    oldValues.swap(tableValues);
+    const size_t capacity = std::max<size_t>(64, 2 * oldKeys.size());
+    tableKeys.assign(capacity, 0);
+    tableValues.assign(capacity, -1);
+    tableUsed = 0;
+    for (size_t k = 0; k < oldKeys.size(); ++k)
+        if (oldKeys[k] != 0)
+        {
+            const uint64_t key = oldKeys[k] - 1;
+            insertChild(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffffu), oldValues[k]);
+        }
+}
+
+void ViaChainAutomaton::insertChild(int32_t node, int32_t symbol, int32_t childNode)
+{
+    /* At most half full, so probes stay short. */
+    if (2 * (tableUsed + 1) > tableKeys.size())
+        growTable();
+    const uint64_t key = packedPairKey(node, symbol);
+    const size_t mask = tableKeys.size() - 1;
+    size_t slot = pairTableSlot(key, mask);
+    while (tableKeys[slot] != 0)
+        slot = (slot + 1) & mask;
+    tableKeys[slot] = key;
+    tableValues[slot] = childNode;
+    ++tableUsed;
+}
+
+void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
+{
+    clear();
+    if (patterns.empty())
+        return;
+    nodes.push_back(Node{-1, kRoot, -1, -1, kRoot, false, false, 0.0});
+    std::vector<int32_t> depth(1, 0);
+    std::vector<int32_t> parent(1, -1);
+    for (const ViaChainPattern &pattern : patterns)
+    {
+        int32_t node = kRoot;
+        for (int32_t k = 0; k < pattern.length; ++k)
+        {
+            const int32_t symbol = pattern.symbols[k];
+            int32_t next = child(node, symbol);
+            if (next < 0)
+            {
+                next = static_cast<int32_t>(nodes.size());
+                nodes.push_back(Node{symbol, kRoot, -1, -1, kRoot, false, false, 0.0});
+                depth.push_back(k + 1);
+                parent.push_back(node);
+                nodes[static_cast<size_t>(node)].hasChildren = true;
+                insertChild(node, symbol, next);
+                symbols.push_back(symbol);
+            }
+            node = next;
+        }
+        Node &end = nodes[static_cast<size_t>(node)];
+        end.endsRules = true;
+        end.ownCost += pattern.cost;
+    }
+    std::sort(symbols.begin(), symbols.end());
+    symbols.erase(std::unique(symbols.begin(), symbols.end()), symbols.end());
+
+    /* Nodes by depth; at equal depth in creation order. */
+    std::vector<int32_t> order(nodes.size());
+    for (size_t n = 0; n < order.size(); ++n)
+        order[n] = static_cast<int32_t>(n);
+    std::stable_sort(order.begin() + 1, order.end(),
+                     [&](int32_t a, int32_t b) { return depth[static_cast<size_t>(a)] < depth[static_cast<size_t>(b)]; });
+
+    Node &root = nodes[kRoot];
+    root.kept = kRoot;
+    for (size_t k = 1; k < order.size(); ++k)
+    {
+        const int32_t n = order[k];
+        Node &node = nodes[static_cast<size_t>(n)];
+        const int32_t up = parent[static_cast<size_t>(n)];
+        node.fail = up == kRoot ? kRoot : advance(nodes[static_cast<size_t>(up)].fail, node.symbol);
+        const Node &fail = nodes[static_cast<size_t>(node.fail)];
+        const int32_t outputLink = fail.endsRules ? node.fail : fail.firstMatch;
+        node.nextMatch = outputLink;
+        node.firstMatch = node.endsRules ? n : outputLink;
+        node.kept = node.hasChildren ? n : fail.kept;
+    }
+}
+
+bool ViaChainAutomaton::hasSymbol(int32_t symbol) const
+{
+    return std::binary_search(symbols.begin(), symbols.end(), symbol);
+}
