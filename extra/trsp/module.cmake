@@ -44,6 +44,7 @@ add_library(velmora_trsp MODULE
   src/edge_reader.c
   src/restrict_reader.c
   src/via_path.c
+  src/via_chain_setting.c
 )
 target_include_directories(velmora_trsp SYSTEM PRIVATE "${PG_INCLUDEDIR_SERVER}")
 # Only the server's entry points are exported, so that no helper of ours

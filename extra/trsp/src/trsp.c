@@ -11,8 +11,19 @@
 #include "fmgr.h"
 #include "funcapi.h"
 #include "utils/builtins.h"
+#include "utils/guc.h"
 
 PG_MODULE_MAGIC;
+
+extern PGDLLEXPORT void _PG_init(void);
+
+/* The module's settings, when it is loaded. */
+void
+_PG_init(void)
+{
+    define_exact_via_chains_setting();
+    MarkGUCPrefixReserved("velmora_trsp");
+}
 
 /* Exported by name: the module is built with hidden visibility. */
 extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex(PG_FUNCTION_ARGS);

@@ -49,6 +49,10 @@ extern int  compute_trsp(char *sql, int dovertex,
                          path_element **path, int32 *path_count);
 extern int  finish(int code);
 
+/* via_chain_setting.c */
+extern bool trsp_exact_via_chains;
+extern void define_exact_via_chains_setting(void);
+
 /* query_reader.c */
 
 /*
