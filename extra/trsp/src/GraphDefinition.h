@@ -203,6 +203,7 @@ private:
     void exploreChains(Queue &open, uint32_t reached, int32_t state);
     double shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const;
     int32_t plainProgress(int32_t edgeIndex, uint32_t reached) const;
+    int32_t chainSymbol(int32_t edgeIndex) const;
 
     /* Search states: plain ones (traversals) below stateRecords.size(),
      * chain states above. */
@@ -270,13 +271,15 @@ private:
 
     /* Exact routes through via chains: taken from the module-wide setting
      * when the object is made.  When on, rules with two or more via edges
-     * live in the automaton instead of the rule blocks, and every edge on
-     * a chain has a block (maybe without rules) that names its symbol. */
+     * live in the automaton instead of the rule blocks.  Edges that begin a
+     * chain have a block (maybe without rules), numbered from
+     * firstChainBlock on, that holds the progress of their plain states. */
     bool exactViaChains = trsp_engine::exactViaChainsRequested();
     ViaChainAutomaton viaChains;
-    std::vector<int32_t> blockChainSymbol;  /* -1: the edge is on no chain */
-    std::vector<int32_t> blockRootNode;     /* the node its symbol reaches from the root */
-    std::vector<int32_t> blockBaseProgress; /* the progress its plain states stand for */
+    std::vector<int32_t> chainBaseProgress; /* by block - firstChainBlock */
+    int32_t firstChainBlock = INT32_MAX;
+    /* Edges from here on are pieces of the start or end edge. */
+    int32_t firstPieceEdge = INT32_MAX;
     ChainStates chainStates;
 
     /* The running search, indexed by state. */

@@ -16,7 +16,35 @@
  * the order they were made.
  */
 #include "GraphDefinition.h"
+#include "search_loop.h"
 
+/* The rules of a block that look back at most one edge, summed in order. */
+inline double GraphDefinition::shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const
+{
+    double total = 0.0;
+    const Rule *rule = rules.data() + ruleBlockFirst[static_cast<size_t>(ruleBlock)];
+    const Rule *end = rules.data() + ruleBlockFirst[static_cast<size_t>(ruleBlock) + 1];
+    for (; rule != end; ++rule)
+        if (rule->precedenceLength == 0 || rule->precedenceList[0] == edgeIndex)
+            total += rule->cost;
+    return total;
+}
+
+/* A plain state's progress: the root's, unless its edge begins a chain. */
+inline int32_t GraphDefinition::plainProgress(int32_t edgeIndex, uint32_t reached) const
+{
+    if (!(reached & kRuledEdgeFlag))
+        return ViaChainAutomaton::kRoot;
+    const int32_t block = edgeVector[static_cast<size_t>(edgeIndex)].ruleBlock;
+    return block < firstChainBlock ? ViaChainAutomaton::kRoot
+                                   : chainBaseProgress[static_cast<size_t>(block - firstChainBlock)];
+}
+
+/* From the root's progress, entering any edge reaches that edge's own
+ * plain progress (a node of depth one, or the root) and completes no
+ * sequence, since every sequence has three symbols or more: those steps
+ * are priced by the short rules alone, as in the plain search.  Only from
+ * other progress does every step go through the automaton. */
 template <class Queue>
 void GraphDefinition::exploreChains(Queue &open, uint32_t reached, int32_t state)
 {
@@ -24,26 +52,10 @@ void GraphDefinition::exploreChains(Queue &open, uint32_t reached, int32_t state
     const int32_t current = (plain ? state : chainStates.traversal(state)) >> 1;
     const double currentCost = stateCost(state);
     const int32_t progress = plain ? plainProgress(current, reached) : chainStates.progress(state);
-    forEachOpenSuccessor(successorsOf(reached, current), current, [&](const Successor &candidate) {
+    auto relax = [&](const Successor &candidate, double extra, int32_t nextProgress) {
         const int32_t next = candidate.state;
-        double extra = 0.0;
-        int32_t nextProgress = -1; /* -1: the plain state of `next` */
-        if (candidate.reached & kRuledEdgeFlag)
-        {
-            const size_t block = static_cast<size_t>(edgeVector[static_cast<size_t>(next >> 1)].ruleBlock);
-            extra = shortRuleCost(static_cast<int32_t>(block), current);
-            const int32_t symbol = blockChainSymbol[block];
-            if (symbol >= 0)
-            {
-                const int32_t node = progress == ViaChainAutomaton::kRoot ? blockRootNode[block]
-                                                                          : viaChains.advance(progress, symbol);
-                extra += viaChains.matchedCost(node);
-                if (viaChains.kept(node) != blockBaseProgress[block])
-                    nextProgress = viaChains.kept(node);
-            }
-        }
         const double cost = (candidate.stepCost + currentCost) + extra;
-        if (nextProgress < 0)
+        if (nextProgress == ViaChainAutomaton::kRoot)
         {
             StateRecord &record = stateRecords[static_cast<size_t>(next)];
             if (cost < record.cost)
@@ -63,8 +75,38 @@ void GraphDefinition::exploreChains(Queue &open, uint32_t reached, int32_t state
             chainStates.parent(chainState) = state;
             open.push(cost, chainState, candidate.reached);
         }
+    };
+    const Successor *successors = successorsOf(reached, current);
+    if (progress == ViaChainAutomaton::kRoot)
+    {
+        forEachOpenSuccessor(successors, current, [&](const Successor &candidate) {
+            const double extra = (candidate.reached & kRuledEdgeFlag)
+                                     ? shortRuleCost(edgeVector[static_cast<size_t>(candidate.state >> 1)].ruleBlock,
+                                                     current)
+                                     : 0.0;
+            relax(candidate, extra, ViaChainAutomaton::kRoot);
+        });
+        return;
+    }
+    forEachOpenSuccessor(successors, current, [&](const Successor &candidate) {
+        const int32_t next = candidate.state >> 1;
+        double extra = (candidate.reached & kRuledEdgeFlag)
+                           ? shortRuleCost(edgeVector[static_cast<size_t>(next)].ruleBlock, current)
+                           : 0.0;
+        const int32_t symbol = chainSymbol(next);
+        const int32_t node = viaChains.advance(progress, symbol);
+        extra += viaChains.matchedCost(node);
+        /* The plain state serves the progress reading the edge from the
+         * root gives; kRoot in relax() names it. */
+        const int32_t kept = viaChains.kept(node);
+        relax(candidate, extra, kept == viaChains.progressFromRoot(symbol) ? ViaChainAutomaton::kRoot : kept);
     });
 }
 
 template void GraphDefinition::exploreChains(SearchQueue &, uint32_t, int32_t);
 template void GraphDefinition::exploreChains(MonotoneQueue &, uint32_t, int32_t);
+
+template int32_t GraphDefinition::run<SearchQueue, true>(SearchQueue &, int32_t, int32_t, path_element **, int32_t *,
+                                                          const char **);
+template int32_t GraphDefinition::run<MonotoneQueue, true>(MonotoneQueue &, int32_t, int32_t, path_element **,
+                                                            int32_t *, const char **);

@@ -99,21 +99,31 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
     }
 
     /* Group by target, keeping the order within each target: sort keys of
-     * (target, position in `added`); kNoRule only opens a block. */
+     * (target, position in `added`), the targets on a chain last (kChainKey);
+     * kNoRule only opens a block. */
     constexpr uint64_t kNoRule = 0xffffffffu;
+    constexpr uint64_t kChainKey = uint64_t{1} << 62;
+    std::sort(chainEdges.begin(), chainEdges.end());
+    auto keyOf = [&](int32_t target, uint64_t position) {
+        const bool onChain = std::binary_search(chainEdges.begin(), chainEdges.end(), target);
+        return (onChain ? kChainKey : 0) | (static_cast<uint64_t>(target) << 32) | position;
+    };
     std::vector<uint64_t> order(added.size());
     for (size_t k = 0; k < added.size(); ++k)
-        order[k] = (static_cast<uint64_t>(added[k].first) << 32) | k;
+        order[k] = chainEdges.empty() ? (static_cast<uint64_t>(added[k].first) << 32) | k : keyOf(added[k].first, k);
     for (int32_t k : chainEdges)
-        order.push_back((static_cast<uint64_t>(k) << 32) | kNoRule);
+        order.push_back(keyOf(k, kNoRule));
     std::sort(order.begin(), order.end());
     rules.reserve(added.size());
     int32_t previousTarget = -1;
+    firstChainBlock = INT32_MAX;
     for (uint64_t key : order)
     {
-        const int32_t target = static_cast<int32_t>(key >> 32);
+        const int32_t target = static_cast<int32_t>((key & ~kChainKey) >> 32);
         if (target != previousTarget)
         {
+            if ((key & kChainKey) && firstChainBlock == INT32_MAX)
+                firstChainBlock = static_cast<int32_t>(ruleBlockFirst.size());
             edgeVector[static_cast<size_t>(target)].ruleBlock = static_cast<int32_t>(ruleBlockFirst.size());
             ruleBlockFirst.push_back(static_cast<int32_t>(rules.size()));
             previousTarget = target;

@@ -15,57 +15,51 @@
 void ViaChainAutomaton::clear()
 {
     nodes.clear();
-    tableKeys.clear();
-    tableValues.clear();
+    table.clear();
     tableUsed = 0;
-    symbols.clear();
+    starts.clear();
 }
 
 int32_t ViaChainAutomaton::child(int32_t node, int32_t symbol) const
 {
-    if (tableKeys.empty())
+    if (table.empty())
         return -1;
     const uint64_t key = packedPairKey(node, symbol);
-    const size_t mask = tableKeys.size() - 1;
+    const size_t mask = table.size() - 1;
     for (size_t slot = pairTableSlot(key, mask);; slot = (slot + 1) & mask)
     {
-        if (tableKeys[slot] == key)
-            return tableValues[slot];
-        if (tableKeys[slot] == 0)
+        if (table[slot].key == key)
+            return table[slot].child;
+        if (table[slot].key == 0)
             return -1;
     }
 }
 
 void ViaChainAutomaton::growTable()
 {
-    std::vector<uint64_t> oldKeys;
-    std::vector<int32_t> oldValues;
-    oldKeys.swap(tableKeys);
-    oldValues.swap(tableValues);
-    const size_t capacity = std::max<size_t>(64, 2 * oldKeys.size());
-    tableKeys.assign(capacity, 0);
-    tableValues.assign(capacity, -1);
+    std::vector<Slot> old;
+    old.swap(table);
+    table.assign(std::max<size_t>(64, 2 * old.size()), Slot{0, -1});
     tableUsed = 0;
-    for (size_t k = 0; k < oldKeys.size(); ++k)
-        if (oldKeys[k] != 0)
+    for (const Slot &slot : old)
+        if (slot.key != 0)
         {
-            const uint64_t key = oldKeys[k] - 1;
-            insertChild(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffffu), oldValues[k]);
+            const uint64_t key = slot.key - 1;
+            insertChild(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffffu), slot.child);
         }
 }
 
 void ViaChainAutomaton::insertChild(int32_t node, int32_t symbol, int32_t childNode)
 {
     /* At most half full, so probes stay short. */
-    if (2 * (tableUsed + 1) > tableKeys.size())
+    if (2 * (tableUsed + 1) > table.size())
         growTable();
     const uint64_t key = packedPairKey(node, symbol);
-    const size_t mask = tableKeys.size() - 1;
+    const size_t mask = table.size() - 1;
     size_t slot = pairTableSlot(key, mask);
-    while (tableKeys[slot] != 0)
+    while (table[slot].key != 0)
         slot = (slot + 1) & mask;
-    tableKeys[slot] = key;
-    tableValues[slot] = childNode;
+    table[slot] = Slot{key, childNode};
     ++tableUsed;
 }
 
@@ -92,7 +86,8 @@ void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
                 parent.push_back(node);
                 nodes[static_cast<size_t>(node)].hasChildren = true;
                 insertChild(node, symbol, next);
-                symbols.push_back(symbol);
+                if (node == kRoot)
+                    starts.push_back(symbol);
             }
             node = next;
         }
@@ -100,8 +95,7 @@ void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
         end.endsRules = true;
         end.ownCost += pattern.cost;
     }
-    std::sort(symbols.begin(), symbols.end());
-    symbols.erase(std::unique(symbols.begin(), symbols.end()), symbols.end());
+    std::sort(starts.begin(), starts.end());
 
     /* Nodes by depth; at equal depth in creation order. */
     std::vector<int32_t> order(nodes.size());
@@ -126,7 +120,7 @@ void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
     }
 }
 
-bool ViaChainAutomaton::hasSymbol(int32_t symbol) const
+bool ViaChainAutomaton::beginsSequence(int32_t symbol) const
 {
-    return std::binary_search(symbols.begin(), symbols.end(), symbol);
+    return std::binary_search(starts.begin(), starts.end(), symbol);
 }

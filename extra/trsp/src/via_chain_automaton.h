@@ -71,9 +71,18 @@ public:
     /* The progress a route has after reaching `node`. */
     int32_t kept(int32_t node) const { return nodes[static_cast<size_t>(node)].kept; }
 
-    /* Whether `symbol` occurs in any sequence; all of them, sorted. */
-    bool hasSymbol(int32_t symbol) const;
-    const std::vector<int32_t> &symbolList() const { return symbols; }
+    /* The symbols that begin a sequence, sorted; whether one does. */
+    const std::vector<int32_t> &firstSymbols() const { return starts; }
+    bool beginsSequence(int32_t symbol) const;
+
+    /* The progress of a route that has just read `symbol` from the root's
+     * progress: the node of depth one when the symbol begins a sequence
+     * (such a node always continues), else the root. */
+    int32_t progressFromRoot(int32_t symbol) const
+    {
+        const int32_t node = child(kRoot, symbol);
+        return node < 0 ? kRoot : node;
+    }
 
 private:
     struct Node
@@ -94,10 +103,14 @@ private:
 
     std::vector<Node> nodes;
     /* (node, symbol) -> child by open addressing (pair_table.h). */
-    std::vector<uint64_t> tableKeys;
-    std::vector<int32_t> tableValues;
+    struct Slot
+    {
+        uint64_t key;
+        int32_t child;
+    };
+    std::vector<Slot> table;
     size_t tableUsed = 0;
-    std::vector<int32_t> symbols; /* sorted, unique */
+    std::vector<int32_t> starts; /* sorted, unique */
 };
 
 #endif /* TRSP_VIA_CHAIN_AUTOMATON_H */

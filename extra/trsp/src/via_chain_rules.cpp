@@ -4,9 +4,10 @@
  * The rule table of the exact via-chain search.  Rules that look back at
  * most one edge stay in the rule blocks and are priced by the edge being
  * left, as in the plain search.  Rules that look back two or more edges go
- * into the via-chain automaton, and each edge on such a chain gets a rule
- * block (maybe without rules) that names its symbol, so the search learns
- * from the successor flag alone whether a step needs the automaton.
+ * into the via-chain automaton.  Each edge that begins a chain gets a rule
+ * block (maybe without rules) after all others (from firstChainBlock on),
+ * which holds the progress its plain states stand for; every other plain
+ * state stands for the root's progress.
  *
  * A point inside an edge counts as that edge: the pieces from the start
  * point and to the end point read as the symbol of the edge they lie on.
@@ -46,48 +47,31 @@ void GraphDefinition::splitViaChains(std::vector<std::pair<int32_t, Rule>> &adde
     }
     added.resize(shortRules);
     viaChains.build(patterns);
+    firstPieceEdge = INT32_MAX;
     if (viaChains.empty())
         return;
 
-    chainEdges = viaChains.symbolList();
+    /* Only the plain states of edges that begin a chain stand for progress
+     * other than the root's; those edges need a block to say which. */
+    chainEdges = viaChains.firstSymbols();
     for (size_t k = edgeVector.size(); k-- > 0 && isVirtualEdge(static_cast<int32_t>(k));)
-        if (viaChains.hasSymbol(edgeIndexOf(edgeVector[k].edgeId)))
+    {
+        firstPieceEdge = static_cast<int32_t>(k);
+        if (viaChains.beginsSequence(edgeIndexOf(edgeVector[k].edgeId)))
             chainEdges.push_back(static_cast<int32_t>(k));
+    }
+}
+
+/* The edge as the automaton reads it: a piece as the edge it lies on. */
+int32_t GraphDefinition::chainSymbol(int32_t edgeIndex) const
+{
+    return edgeIndex < firstPieceEdge ? edgeIndex : edgeIndexOf(edgeVector[static_cast<size_t>(edgeIndex)].edgeId);
 }
 
 void GraphDefinition::markChainBlocks(const std::vector<int32_t> &chainEdges)
 {
-    const size_t blocks = chainEdges.empty() ? 0 : ruleBlockFirst.size() - 1;
-    blockChainSymbol.assign(blocks, -1);
-    blockRootNode.assign(blocks, ViaChainAutomaton::kRoot);
-    blockBaseProgress.assign(blocks, ViaChainAutomaton::kRoot);
+    chainBaseProgress.assign(chainEdges.size(), ViaChainAutomaton::kRoot);
     for (int32_t k : chainEdges)
-    {
-        const GraphEdgeInfo &e = edgeVector[static_cast<size_t>(k)];
-        const int32_t symbol = isVirtualEdge(k) ? edgeIndexOf(e.edgeId) : k;
-        const size_t block = static_cast<size_t>(e.ruleBlock);
-        blockChainSymbol[block] = symbol;
-        blockRootNode[block] = viaChains.advance(ViaChainAutomaton::kRoot, symbol);
-        blockBaseProgress[block] = viaChains.kept(blockRootNode[block]);
-    }
-}
-
-/* The rules of a block that look back at most one edge, summed in order. */
-double GraphDefinition::shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const
-{
-    double total = 0.0;
-    const Rule *rule = rules.data() + ruleBlockFirst[static_cast<size_t>(ruleBlock)];
-    const Rule *end = rules.data() + ruleBlockFirst[static_cast<size_t>(ruleBlock) + 1];
-    for (; rule != end; ++rule)
-        if (rule->precedenceLength == 0 || rule->precedenceList[0] == edgeIndex)
-            total += rule->cost;
-    return total;
-}
-
-/* A plain state's progress: what reading its edge from the root gives. */
-int32_t GraphDefinition::plainProgress(int32_t edgeIndex, uint32_t reached) const
-{
-    if (!(reached & kRuledEdgeFlag))
-        return ViaChainAutomaton::kRoot;
-    return blockBaseProgress[static_cast<size_t>(edgeVector[static_cast<size_t>(edgeIndex)].ruleBlock)];
+        chainBaseProgress[static_cast<size_t>(edgeVector[static_cast<size_t>(k)].ruleBlock - firstChainBlock)] =
+            viaChains.progressFromRoot(chainSymbol(k));
 }
