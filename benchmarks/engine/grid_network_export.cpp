@@ -2,7 +2,11 @@
  * grid_network_export: writes one generated grid network as two CSV files,
  * for loading into PostgreSQL with COPY ... (FORMAT csv, HEADER).
  *
- *   grid_network_export [--side=N] [--seed=S] [--no-chains] EDGES.csv RESTRICTIONS.csv
+ *   grid_network_export [--side=N] [--seed=S] [--no-chains] [--long-chains=SHARE]
+ *                       EDGES.csv RESTRICTIONS.csv
+ *
+ * --long-chains adds chains of 2 to 5 via edges at that share of the
+ * intersections (0.05: 5%).
  */
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +19,7 @@ namespace {
 int usage()
 {
     fputs("usage: grid_network_export [--side=N] [--seed=S] [--no-chains] "
-          "EDGES.csv RESTRICTIONS.csv\n", stderr);
+          "[--long-chains=SHARE] EDGES.csv RESTRICTIONS.csv\n", stderr);
     return 2;
 }
 
@@ -49,6 +53,8 @@ int main(int argc, char **argv)
             options.seed = strtoull(arg + 7, nullptr, 10);
         else if (strcmp(arg, "--no-chains") == 0)
             options.two_edge_chains = false;
+        else if (strncmp(arg, "--long-chains=", 14) == 0)
+            options.long_chain_share = atof(arg + 14);
         else if (arg[0] == '-' || npaths == 2)
             return usage();
         else

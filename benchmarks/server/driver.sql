@@ -17,9 +17,11 @@ CREATE TABLE bench_query (
     side  int NOT NULL REFERENCES bench_network,
     kind  text NOT NULL CHECK (kind IN ('vertex_corner', 'vertex_pair', 'edge_corner',
                                         'count_floor', 'read_floor', 'edge_floor',
-                                        'read_phase')),
+                                        'read_phase', 'chains')),
     label text NOT NULL,
-    sql   text NOT NULL
+    sql   text NOT NULL,
+    -- velmora_trsp.exact_via_chains while the statement runs
+    exact_via_chains bool NOT NULL DEFAULT false
 );
 
 -- Rounds below 1 are warm-up: run, checked, not reported.
@@ -150,7 +152,8 @@ DECLARE
     result bigint;
     total int := (SELECT count(*) FROM bench_query);
 BEGIN
-    FOR q IN SELECT id, sql FROM bench_query ORDER BY (id + round) % total, id LOOP
+    FOR q IN SELECT id, sql, exact_via_chains FROM bench_query ORDER BY (id + round) % total, id LOOP
+        PERFORM set_config('velmora_trsp.exact_via_chains', q.exact_via_chains::text, true);
         started := clock_timestamp();
         EXECUTE q.sql INTO result;
         INSERT INTO bench_sample
