@@ -83,6 +83,7 @@ std::vector<restriction> failureRules()
 struct Request
 {
     bool edgeMode;
+    bool exactViaChains = false; /* the rule with two via edges lies on the route */
     std::vector<edge> edges = failureNetwork();
     std::vector<restriction> restrictions = failureRules();
 
@@ -91,6 +92,7 @@ struct Request
         path_element *path = nullptr;
         int32_t count = -7;
         const char *message = nullptr;
+        trsp_set_exact_via_chains(exactViaChains);
         allocationFailed = false;
         allocationsBeforeFailure = allowed;
         int32_t code = edgeMode
@@ -101,6 +103,7 @@ struct Request
                                                static_cast<int32_t>(restrictions.size()), 0, 40, true, true, &path,
                                                &count, &message);
         allocationsBeforeFailure = -1;
+        trsp_set_exact_via_chains(false);
         Outcome outcome;
         outcome.code = code;
         if (code != 0)
@@ -156,6 +159,12 @@ TEST(AllocationFailure, VertexSearchFailsCleanlyAtEveryAllocation)
 TEST(AllocationFailure, EdgeSearchFailsCleanlyAtEveryAllocation)
 {
     failEveryAllocationInTurn(Request{true});
+}
+
+TEST(AllocationFailure, ExactViaChainSearchesFailCleanlyAtEveryAllocation)
+{
+    failEveryAllocationInTurn(Request{false, true});
+    failEveryAllocationInTurn(Request{true, true});
 }
 
 TEST(AllocationFailure, FailedResultAllocationIsOutOfMemory)
