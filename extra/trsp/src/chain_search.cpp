@@ -8,9 +8,9 @@
  * total whenever no rule cost is negative.  With negative rule costs it
  * corrects labels as the plain search does.
  *
- * A traversal's usual progress (the one reading its edge from the root
- * gives) is its plain state, so a network whose routes never follow a
- * chain far searches exactly the plain states.  Other progress lives in
+ * A traversal's usual progress (what reading its edge from the root's
+ * progress gives) is its plain state, so a search whose routes never
+ * follow a chain past its first edge uses the plain states alone.  Other progress lives in
  * chain states, made when first reached.  Ties go by cost, then by state
  * number: plain states in the plain search's order, then chain states in
  * the order they were made.

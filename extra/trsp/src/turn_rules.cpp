@@ -89,7 +89,9 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
         }
     }
 
-    /* Edges on a via chain need a block even without rules of their own. */
+    /* With exact via chains the rules of two or more via edges move into
+     * the automaton (their costs still choose the queue), and the edges
+     * that begin a chain need a block even without rules of their own. */
     std::vector<int32_t> chainEdges;
     if (exactViaChains)
     {
@@ -110,7 +112,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
     };
     std::vector<uint64_t> order(added.size());
     for (size_t k = 0; k < added.size(); ++k)
-        order[k] = chainEdges.empty() ? (static_cast<uint64_t>(added[k].first) << 32) | k : keyOf(added[k].first, k);
+        order[k] = keyOf(added[k].first, k);
     for (int32_t k : chainEdges)
         order.push_back(keyOf(k, kNoRule));
     std::sort(order.begin(), order.end());

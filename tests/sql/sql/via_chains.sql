@@ -121,3 +121,14 @@ ALTER DATABASE velmora_regress RESET velmora_trsp.exact_via_chains;
 -- The setting exists once a call has loaded the module.
 SELECT vertex_outcome('SELECT * FROM divided_road', 1, 5, 'SELECT * FROM no_u_turn');
 SHOW velmora_trsp.exact_via_chains;
+
+-- A search that never ends (negative costs around a cycle, the end vertex
+-- elsewhere) still ends at statement_timeout with the setting on.
+SET velmora_trsp.exact_via_chains = on;
+SET statement_timeout = '300ms';
+SELECT vertex_outcome(
+    'SELECT * FROM (VALUES (1, 1, 2, 1::float8, 1::float8), (2, 2, 3, 1, 1), (3, 3, 1, 1, 1), (4, 5, 6, 1, 1)) AS e(id, source, target, cost, reverse_cost)',
+    1, 5,
+    $$SELECT * FROM (VALUES (2, '1', -5::float8), (3, '2', -5), (1, '3', -5), (3, '2,1', -1)) AS r(target_id, via_path, to_cost)$$);
+RESET statement_timeout;
+SELECT vertex_outcome('SELECT * FROM divided_road', 1, 5, 'SELECT * FROM no_u_turn');
