@@ -22,7 +22,6 @@ public:
     void reset(int32_t firstStateNumber);
     void release();
 
-    int32_t firstState() const { return first; }
     size_t size() const { return traversals.size(); }
 
     /* The state of `traversal` with `progress`, made when it is first

@@ -22,12 +22,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "trsp_boundary.h"
+
 /* One rule's sequence: via edges farthest first, the target last. */
 struct ViaChainPattern
 {
     double cost;
     int32_t length;
-    int32_t symbols[6];
+    int32_t symbols[TRSP_MAX_VIA + 1];
 };
 
 class ViaChainAutomaton
@@ -40,7 +42,6 @@ public:
     void build(const std::vector<ViaChainPattern> &patterns);
     void clear();
     bool empty() const { return nodes.size() <= 1; }
-    int32_t nodeCount() const { return static_cast<int32_t>(nodes.size()); }
 
     /* The node reached by reading `symbol` at `node`. */
     int32_t advance(int32_t node, int32_t symbol) const
