@@ -203,6 +203,89 @@ void check_answers(const GridNetwork &network, const std::vector<restriction> &o
            edge_rows.size());
 }
 
+/* The 10 x 10 cost matrix: ten vertices drawn from the seed, every ordered
+ * pair of two different ones. */
+constexpr int kMatrixVertices = 10;
+
+std::vector<int32_t> matrix_vertices(const GridNetwork &network, uint64_t seed)
+{
+    std::vector<int32_t> vertices;
+    uint64_t state = seed * 0x9e3779b97f4a7c15ULL + 1;
+    const uint64_t span = static_cast<uint64_t>(network.side) * network.side;
+    while (static_cast<int>(vertices.size()) < kMatrixVertices) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int32_t v = static_cast<int32_t>((state >> 33) % span);
+        if (std::find(vertices.begin(), vertices.end(), v) == vertices.end())
+            vertices.push_back(v);
+    }
+    return vertices;
+}
+
+std::vector<trsp_request> matrix_requests(const std::vector<int32_t> &vertices)
+{
+    std::vector<trsp_request> requests;
+    for (int32_t s : vertices)
+        for (int32_t t : vertices)
+            if (s != t)
+                requests.push_back(trsp_request{s, t, 0.0, 0.0});
+    return requests;
+}
+
+/* The engine's matrix totals in request order (+infinity without a route). */
+std::vector<double> engine_matrix(const GridNetwork &network, const std::vector<restriction> &rules,
+                                  const std::vector<trsp_request> &requests, int32_t threads)
+{
+    trsp_batch_result result{};
+    int32_t failed = -1;
+    const char *message = nullptr;
+    if (trsp_batch_wrapper(network.edges.data(), static_cast<uint32_t>(network.edges.size()), rules.data(),
+                           static_cast<int32_t>(rules.size()), true, requests.data(),
+                           static_cast<int32_t>(requests.size()), false, threads, &result, &failed,
+                           &message) != 0)
+        fail("engine matrix: failed (%s, request %d)", message ? message : "", failed);
+    std::vector<double> totals;
+    for (size_t i = 0; i < requests.size(); ++i)
+        totals.push_back(result.found[i] ? result.agg_cost[i] : std::numeric_limits<double>::infinity());
+    trsp_batch_free(&result);
+    return totals;
+}
+
+/* The peer's matrix: one graph, one multi-target search per source. */
+std::vector<double> peer_matrix(const GridNetwork &network, const std::vector<restriction> &rules,
+                                const std::vector<int32_t> &vertices)
+{
+    EdgeExpandedPeer peer(network.edges.data(), network.edges.size(), rules.data(), rules.size());
+    std::vector<double> totals;
+    for (int32_t s : vertices) {
+        std::vector<int32_t> targets;
+        for (int32_t t : vertices)
+            if (t != s)
+                targets.push_back(t);
+        std::vector<double> costs = peer.costs_from(s, targets);
+        totals.insert(totals.end(), costs.begin(), costs.end());
+    }
+    return totals;
+}
+
+void check_matrix(const GridNetwork &network, const std::vector<restriction> &one_via,
+                  const std::vector<int32_t> &vertices)
+{
+    const std::vector<trsp_request> requests = matrix_requests(vertices);
+    const std::vector<double> engine = engine_matrix(network, one_via, requests, 1);
+    const std::vector<double> threaded = engine_matrix(network, one_via, requests, 8);
+    const std::vector<double> peer = peer_matrix(network, one_via, vertices);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        if (std::memcmp(&engine[i], &threaded[i], sizeof(double)) != 0)
+            fail("matrix %d -> %d: 1 thread %.17g, 8 threads %.17g", requests[i].start_id,
+                 requests[i].end_id, engine[i], threaded[i]);
+        if (!(engine[i] == peer[i] || same_cost(engine[i], peer[i])))
+            fail("matrix %d -> %d: engine %.17g, peer %.17g", requests[i].start_id, requests[i].end_id,
+                 engine[i], peer[i]);
+    }
+    printf("check, one-via network: engine (1 and 8 threads) and peer agree on the %zu totals of the "
+           "%d-vertex cost matrix\n", requests.size(), kMatrixVertices);
+}
+
 struct Case
 {
     std::string name;
@@ -210,7 +293,7 @@ struct Case
 };
 
 /* The timed calls; each checks its own outcome, so no failed call is timed as a success. */
-std::vector<Case> make_cases(const GridNetwork &network)
+std::vector<Case> make_cases(const GridNetwork &network, const std::vector<int32_t> &vertices)
 {
     const std::vector<restriction> &rules = network.restrictions;
     const int32_t absent_vertex = -1;  /* vertex ids start at 0 */
@@ -242,14 +325,25 @@ std::vector<Case> make_cases(const GridNetwork &network)
             benchmark::DoNotOptimize(peer.arc_count());
         }};
     };
-    const Request vertices{false, network.start_vertex, network.end_vertex};
+    auto engine_matrix_case = [&network, &rules, &vertices](int32_t threads) {
+        return Case{"engine_matrix_" + std::to_string(threads) + "/" + kWholeCase,
+                    [&network, &rules, &vertices, threads] {
+            benchmark::DoNotOptimize(engine_matrix(network, rules, matrix_requests(vertices), threads));
+        }};
+    };
+    const Request corners{false, network.start_vertex, network.end_vertex};
     const Request edges{true, network.start_edge_id, network.end_edge_id};
     return {
         engine_case("engine_vertex", Request{false, absent_vertex, network.end_vertex}, true),
-        engine_case("engine_vertex", vertices, false),
+        engine_case("engine_vertex", corners, false),
         peer_case(false),
         peer_case(true),
         engine_case("engine_edge", edges, false),
+        engine_matrix_case(1),
+        engine_matrix_case(8),
+        Case{std::string("peer_matrix/") + kWholeCase, [&network, &rules, &vertices] {
+            benchmark::DoNotOptimize(peer_matrix(network, rules, vertices));
+        }},
     };
 }
 
@@ -325,11 +419,13 @@ int main(int argc, char **argv)
            network.restrictions.size(), chains, network.start_vertex, network.end_vertex,
            network.start_edge_id, network.end_edge_id, kStartPosition, kEndPosition);
 
-    std::vector<Case> cases = make_cases(network);
+    const std::vector<int32_t> vertices = matrix_vertices(network, settings.grid.seed);
+    std::vector<Case> cases = make_cases(network, vertices);
     warm_up(cases, network.edges.size());
-    if (settings.checks)
+    if (settings.checks) {
         check_answers(network, one_via);
-    else
+        check_matrix(network, one_via, vertices);
+    } else
         printf("checks skipped: the answers below are not compared with anything\n");
 
     ResultsTable table(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
@@ -354,6 +450,16 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks(&table);
     table.print_summary(stdout, network.edges.size());
+    const double engine_1 = table.median_ms(std::string("engine_matrix_1/") + kWholeCase);
+    const double engine_8 = table.median_ms(std::string("engine_matrix_8/") + kWholeCase);
+    const double peer = table.median_ms(std::string("peer_matrix/") + kWholeCase);
+    const double single = table.median_ms(std::string("engine_vertex/") + kWholeCase);
+    printf("\n%d-vertex cost matrix (%d routes, one multi-target search per source, build included), "
+           "medians: engine %.1f ms on 1 thread, %.1f ms on 8 threads; Boost.Graph peer %.1f ms\n"
+           "engine / peer: %.2f (1 thread), %.2f (8 threads); engine matrix / one engine vertex call: "
+           "%.2f (1 thread), %.2f (8 threads)\n",
+           kMatrixVertices, kMatrixVertices * (kMatrixVertices - 1), engine_1, engine_8, peer,
+           engine_1 / peer, engine_8 / peer, engine_1 / single, engine_8 / single);
     benchmark::Shutdown();
     return 0;
 }

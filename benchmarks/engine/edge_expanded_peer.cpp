@@ -44,6 +44,22 @@ private:
     Vertex sink_;
 };
 
+/* Stops once every wanted vertex has been settled. */
+class StopAtLastTarget : public boost::default_dijkstra_visitor
+{
+public:
+    StopAtLastTarget(const std::vector<uint8_t> *wanted, size_t *left) : wanted_(wanted), left_(left) {}
+    void examine_vertex(Vertex u, const Graph &) const
+    {
+        if ((*wanted_)[u] && --*left_ == 0)
+            throw ReachedSink();
+    }
+
+private:
+    const std::vector<uint8_t> *wanted_;
+    size_t *left_;
+};
+
 /*
  * Input ids to dense numbers.  Like the engine, a direct table while the
  * ids are compact (at most four slots per id) and sorted ids searched by
@@ -186,11 +202,17 @@ struct EdgeExpandedPeer::Impl
     Vertex sink = 0;
     std::vector<double> distance;
     std::vector<Vertex> predecessor;
+    /* Matrix form: node n's source terminal is 2m + n, its target terminal
+     * 2m + nodes.count() + n. */
+    bool terminals = false;
+    uint32_t traversal_count = 0;
+    NodeIds nodes;
 
     void build(const edge *edges, size_t edge_count,
                const restriction *restrictions, size_t restriction_count,
                int32_t start_vertex, int32_t end_vertex);
     double search();
+    std::vector<double> costs_from(int32_t source, const std::vector<int32_t> &targets);
     std::vector<path_element> route() const;
 };
 
@@ -217,8 +239,8 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
     }
     std::vector<uint32_t>().swap(kept);
 
-    NodeIds nodes;
     nodes.assign(source_id, target_id);
+    traversal_count = 2 * m;
     std::vector<uint32_t> source_node(m), target_node(m);
     for (uint32_t e = 0; e < m; ++e) {
         source_node[e] = nodes.find(source_id[e]);
@@ -330,9 +352,23 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
                     continue;
                 add_arc(from, to, step + extra);
             }
-            if (n == end_node)
+            if (terminals)
+                add_arc(from, 2 * m + nodes.count() + n, 0.0);
+            else if (n == end_node)
                 add_arc(from, sink, 0.0);
         }
+    }
+    if (terminals) {
+        for (uint32_t n = 0; n < nodes.count(); ++n)
+            for (uint32_t k = at_node.first[n]; k < at_node.first[n + 1]; ++k) {
+                double step;
+                Vertex to = leave(at_node.items[k], n, &step);
+                if (is_open(step))
+                    add_arc(2 * m + n, to, step);
+            }
+        graph = Graph(boost::construct_inplace_from_sources_and_targets, tails, heads, weights,
+                      2 * m + 2 * nodes.count());
+        return;
     }
     if (start_node != kAbsent) {
         for (uint32_t k = at_node.first[start_node]; k < at_node.first[start_node + 1]; ++k) {
@@ -346,7 +382,9 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
                   2 * m + 2);
 }
 
-double EdgeExpandedPeer::Impl::search()
+template <class Visitor>
+void run_dijkstra(const Graph &graph, Vertex source, std::vector<double> &distance,
+                  std::vector<Vertex> &predecessor, const Visitor &stop)
 {
     const size_t vertices = boost::num_vertices(graph);
     distance.resize(vertices);
@@ -354,15 +392,47 @@ double EdgeExpandedPeer::Impl::search()
     const boost::typed_identity_property_map<Vertex> index;
     try {
         boost::dijkstra_shortest_paths(
-            graph, super_source,
+            graph, source,
             boost::predecessor_map(boost::make_iterator_property_map(predecessor.begin(), index))
                 .distance_map(boost::make_iterator_property_map(distance.begin(), index))
                 .weight_map(boost::get(&Arc::weight, graph))
                 .distance_inf(kInfinity)
-                .visitor(StopAtSink(sink)));
+                .visitor(stop));
     } catch (const ReachedSink &) {
     }
+}
+
+double EdgeExpandedPeer::Impl::search()
+{
+    run_dijkstra(graph, super_source, distance, predecessor, StopAtSink(sink));
     return distance[sink];
+}
+
+std::vector<double> EdgeExpandedPeer::Impl::costs_from(int32_t source, const std::vector<int32_t> &targets)
+{
+    std::vector<double> costs(targets.size(), kInfinity);
+    const uint32_t source_node = nodes.find(source);
+    if (source_node == kAbsent)
+        return costs;
+    std::vector<uint8_t> wanted(traversal_count + 2 * nodes.count(), 0);
+    size_t left = 0;
+    for (int32_t target : targets) {
+        const uint32_t node = nodes.find(target);
+        if (node != kAbsent && !wanted[traversal_count + nodes.count() + node]) {
+            wanted[traversal_count + nodes.count() + node] = 1;
+            ++left;
+        }
+    }
+    if (left == 0)
+        return costs;
+    run_dijkstra(graph, traversal_count + source_node, distance, predecessor,
+                 StopAtLastTarget(&wanted, &left));
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const uint32_t node = nodes.find(targets[i]);
+        if (node != kAbsent)
+            costs[i] = distance[traversal_count + nodes.count() + node];
+    }
+    return costs;
 }
 
 std::vector<path_element> EdgeExpandedPeer::Impl::route() const
@@ -391,7 +461,20 @@ EdgeExpandedPeer::EdgeExpandedPeer(const edge *edges, size_t edge_count,
     impl_->build(edges, edge_count, restrictions, restriction_count, start_vertex, end_vertex);
 }
 
+EdgeExpandedPeer::EdgeExpandedPeer(const edge *edges, size_t edge_count,
+                                   const restriction *restrictions, size_t restriction_count)
+    : impl_(new Impl)
+{
+    impl_->terminals = true;
+    impl_->build(edges, edge_count, restrictions, restriction_count, 0, 0);
+}
+
 EdgeExpandedPeer::~EdgeExpandedPeer() = default;
+
+std::vector<double> EdgeExpandedPeer::costs_from(int32_t source, const std::vector<int32_t> &targets)
+{
+    return impl_->costs_from(source, targets);
+}
 
 double EdgeExpandedPeer::search() { return impl_->search(); }
 

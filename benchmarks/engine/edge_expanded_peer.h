@@ -16,6 +16,11 @@
  * kForbiddenTurnCost or more is not an arc at all, and a traversal never
  * turns back onto its own edge.  Kept Boost-free so that the harness does
  * not compile the graph library.
+ *
+ * The matrix form builds the whole graph once, with a source terminal and
+ * a target terminal per vertex instead of the super-source and the sink,
+ * and answers one source for many targets with one search that stops once
+ * every target terminal has been settled.
  */
 #ifndef VELMORA_EDGE_EXPANDED_PEER_H
 #define VELMORA_EDGE_EXPANDED_PEER_H
@@ -34,6 +39,9 @@ public:
     EdgeExpandedPeer(const edge *edges, size_t edge_count,
                      const restriction *restrictions, size_t restriction_count,
                      int32_t start_vertex, int32_t end_vertex);
+    /* The matrix form: every vertex can be a source and a target. */
+    EdgeExpandedPeer(const edge *edges, size_t edge_count,
+                     const restriction *restrictions, size_t restriction_count);
     ~EdgeExpandedPeer();
     EdgeExpandedPeer(const EdgeExpandedPeer &) = delete;
     EdgeExpandedPeer &operator=(const EdgeExpandedPeer &) = delete;
@@ -47,6 +55,10 @@ public:
      * closing element (end vertex, -1, 0).  Empty when there is no route.
      */
     std::vector<path_element> route() const;
+
+    /* Matrix form: the least total cost from source to each target
+     * (+infinity when there is no route), from one search. */
+    std::vector<double> costs_from(int32_t source, const std::vector<int32_t> &targets);
 
     /* Rules with two or more via edges, which this graph cannot express. */
     size_t unmodelled_rules() const;

@@ -17,7 +17,10 @@ CREATE TABLE bench_query (
     side  int NOT NULL REFERENCES bench_network,
     kind  text NOT NULL CHECK (kind IN ('vertex_corner', 'vertex_pair', 'edge_corner',
                                         'count_floor', 'read_floor', 'edge_floor',
-                                        'read_phase', 'chains')),
+                                        'read_phase', 'one_to_100', 'matrix', 'points',
+                                        'chains')),
+    -- velmora_trsp.max_threads for the batch kinds
+    threads int NOT NULL DEFAULT 1,
     label text NOT NULL,
     sql   text NOT NULL,
     -- velmora_trsp.exact_via_chains while the statement runs
@@ -40,7 +43,7 @@ CREATE TABLE bench_memory (
 );
 
 CREATE VIEW bench_stats AS
-SELECT q.id, q.side, n.edges, q.kind, q.label,
+SELECT q.id, q.side, n.edges, q.kind, q.threads, q.label,
        percentile_cont(0.5) WITHIN GROUP (ORDER BY s.ms) AS median_ms,
        min(s.ms) AS min_ms, max(s.ms) AS max_ms, count(*) AS repetitions,
        min(s.result) AS result, min(s.result) = max(s.result) AS stable
@@ -152,7 +155,8 @@ DECLARE
     result bigint;
     total int := (SELECT count(*) FROM bench_query);
 BEGIN
-    FOR q IN SELECT id, sql, exact_via_chains FROM bench_query ORDER BY (id + round) % total, id LOOP
+    FOR q IN SELECT id, sql, threads, exact_via_chains FROM bench_query ORDER BY (id + round) % total, id LOOP
+        PERFORM set_config('velmora_trsp.max_threads', q.threads::text, false);
         PERFORM set_config('velmora_trsp.exact_via_chains', q.exact_via_chains::text, true);
         started := clock_timestamp();
         EXECUTE q.sql INTO result;

@@ -44,7 +44,8 @@ start_cluster() {
     # directory, so that it never reaches the server's library directory.
     cp "$build/bench_read_floor.so" "$CLUSTER_DIR/bench_read_floor.so"
     chmod 755 "$CLUSTER_DIR/bench_read_floor.so"
-    cluster_psql -c "CREATE EXTENSION velmora_trsp" -f "$here/driver.sql" -f "$here/via_chains.sql" \
+    cluster_psql -c "CREATE EXTENSION velmora_trsp" -f "$here/driver.sql" -f "$here/batches.sql" \
+        -f "$here/via_chains.sql" \
         -c "CREATE FUNCTION bench_read_floor(text, bool, text) RETURNS bigint
             AS '$CLUSTER_DIR/bench_read_floor.so', 'bench_read_floor'
             LANGUAGE C VOLATILE"
@@ -71,6 +72,7 @@ VACUUM (FREEZE, ANALYZE) edges_$side;
 VACUUM (FREEZE, ANALYZE) restrictions_$side;
 VACUUM (FREEZE, ANALYZE) restrictions_long_$side;
 SELECT bench_add_network($side, $((seed % 1000)) / 1000.0, $pairs);
+SELECT bench_add_batches($side, $((seed % 1000)) / 1000.0);
 SELECT bench_add_chains($side);
 SQL
     rm -f "$edges" "$restrictions" "$out/edges_long_$side.csv" "$long_restrictions"
@@ -120,6 +122,14 @@ probe_memory() {
                 query -c "INSERT INTO bench_memory VALUES ($side, '$probe', $bytes)" >/dev/null
             done
             probe_chain_memory "$side"
+        done
+        # The batches on the largest grid, on 1 and 8 threads.
+        side="${sides[${#sides[@]} - 1]}"
+        for probe in matrix_1 matrix_8 points_1 points_8; do
+            sql="$(query -c "SELECT sql FROM bench_query WHERE side = $side
+                AND kind = '${probe%_*}' AND threads = ${probe#*_}")"
+            bytes="$(fresh_backend_peak "SET velmora_trsp.max_threads = ${probe#*_}" "$sql")"
+            query -c "INSERT INTO bench_memory VALUES ($side, '$probe', $bytes)" >/dev/null
         done
     done
 }
@@ -270,6 +280,14 @@ write_results() {
             "rest of the call (restrictions, engine, result rows) is the call minus that."
         echo
         query -f "$here/memory.sql"
+        echo
+        echo "## Many routes in one call"
+        echo
+        echo "Each batch against the single call it replaces, in the same rounds (targets:" \
+            "the highest ratio allowed). The machine is shared with other work, so the thread" \
+            "figures are noisy; they come from interleaved rounds, never from separate runs."
+        echo
+        query -f "$here/batch_report.sql"
         echo
         echo "## Exact via chains"
         echo

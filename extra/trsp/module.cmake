@@ -44,6 +44,10 @@ add_library(velmora_trsp MODULE
   src/edge_reader.c
   src/restrict_reader.c
   src/via_path.c
+  src/settings.c
+  src/batch_driver.c
+  src/combination_reader.c
+  src/trsp_batch.c
   src/via_chain_setting.c
 )
 target_include_directories(velmora_trsp SYSTEM PRIVATE "${PG_INCLUDEDIR_SERVER}")
@@ -61,5 +65,5 @@ set_target_properties(velmora_trsp PROPERTIES
   LINKER_LANGUAGE CXX)
 
 install(TARGETS velmora_trsp LIBRARY DESTINATION "${PG_PKGLIBDIR}")
-install(FILES sql/velmora_trsp.control sql/velmora_trsp--1.0.sql
+install(FILES sql/velmora_trsp.control sql/velmora_trsp--1.0.sql sql/velmora_trsp--1.0--1.1.sql
         DESTINATION "${PG_SHAREDIR}/extension")

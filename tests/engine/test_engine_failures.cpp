@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "engine_hooks.h"
@@ -121,14 +122,16 @@ struct Request
     }
 };
 
-void failEveryAllocationInTurn(const Request &request)
+/* Runs the call with each of its allocations failing in turn: each run must
+ * end with "Out of memory" or the full answer. */
+void failEveryAllocationInTurn(const std::function<Outcome(long)> &run)
 {
-    const Outcome expected = request.run(-1);
+    const Outcome expected = run(-1);
     ASSERT_EQ(expected.code, 0) << expected.message;
     int failures = 0;
     for (long allowed = 0;; ++allowed)
     {
-        Outcome outcome = request.run(allowed);
+        Outcome outcome = run(allowed);
         if (!allocationFailed)
         {
             EXPECT_EQ(outcome, expected);
@@ -153,18 +156,18 @@ struct RefusingAllocator
 
 TEST(AllocationFailure, VertexSearchFailsCleanlyAtEveryAllocation)
 {
-    failEveryAllocationInTurn(Request{false});
+    failEveryAllocationInTurn([](long allowed) { return Request{false}.run(allowed); });
 }
 
 TEST(AllocationFailure, EdgeSearchFailsCleanlyAtEveryAllocation)
 {
-    failEveryAllocationInTurn(Request{true});
+    failEveryAllocationInTurn([](long allowed) { return Request{true}.run(allowed); });
 }
 
 TEST(AllocationFailure, ExactViaChainSearchesFailCleanlyAtEveryAllocation)
 {
-    failEveryAllocationInTurn(Request{false, true});
-    failEveryAllocationInTurn(Request{true, true});
+    failEveryAllocationInTurn([](long allowed) { return Request{false, true}.run(allowed); });
+    failEveryAllocationInTurn([](long allowed) { return Request{true, true}.run(allowed); });
 }
 
 TEST(AllocationFailure, FailedResultAllocationIsOutOfMemory)
@@ -257,4 +260,82 @@ TEST(PredecessorCycle, EndsTheCallInsteadOfLoopingForever)
               failed("Path contains a negative cost cycle"));
     /* Without the bonus the same request is an ordinary route. */
     EXPECT_EQ(runVertex(edges, {}, 0, 3), found({{0, 1, 1.0}, {1, 4, 100.0}, {3, -1, 0.0}}));
+}
+
+namespace
+{
+/* A batch over the failure network: four requests, answered on `threads`
+ * threads, its rows concatenated. */
+Outcome runFailureBatch(bool edgeMode, long allowed, int32_t threads, bool exactViaChains = false)
+{
+    const std::vector<edge> edges = failureNetwork();
+    const std::vector<restriction> rules = failureRules();
+    const std::vector<trsp_request> requests =
+        edgeMode ? std::vector<trsp_request>{{100000, 3000000, 0.25, 0.5}, {0, 3000000, 0.0, 1.0},
+                                             {100000, 200000, 0.5, 0.5}, {500000, 0, 0.5, 0.75}}
+                 : std::vector<trsp_request>{{0, 40, 0, 0}, {0, 9, 0, 0}, {3, 40, 0, 0}, {40, 0, 0, 0}};
+    trsp_batch_result result{};
+    int32_t failedRequest = -7;
+    const char *message = nullptr;
+    trsp_set_exact_via_chains(exactViaChains);
+    allocationFailed = false;
+    allocationsBeforeFailure = allowed;
+    const int32_t code = trsp_batch_wrapper(edges.data(), static_cast<uint32_t>(edges.size()), rules.data(),
+                                            static_cast<int32_t>(rules.size()), !edgeMode, requests.data(),
+                                            static_cast<int32_t>(requests.size()), true, threads, &result,
+                                            &failedRequest, &message);
+    allocationsBeforeFailure = -1;
+    trsp_set_exact_via_chains(false);
+    Outcome outcome;
+    outcome.code = code;
+    if (code != 0)
+    {
+        outcome.message = message;
+        EXPECT_EQ(result.rows, nullptr);
+        EXPECT_EQ(failedRequest, -1);
+        return outcome;
+    }
+    for (int64_t i = 0; i < result.row_count; ++i)
+        outcome.rows.push_back(Row{result.rows[i].vertex_id, result.rows[i].edge_id, result.rows[i].cost});
+    trsp_batch_free(&result);
+    return outcome;
+}
+
+} // namespace
+
+TEST(AllocationFailure, BatchesFailCleanlyAtEveryAllocation)
+{
+    for (bool exact : {false, true})
+        for (bool edgeMode : {false, true})
+        {
+            EXPECT_EQ(runFailureBatch(edgeMode, -1, 3, exact), runFailureBatch(edgeMode, -1, 1, exact));
+            failEveryAllocationInTurn(
+                [edgeMode, exact](long allowed) { return runFailureBatch(edgeMode, allowed, 1, exact); });
+        }
+}
+
+/* The edge form's workers allocate result arrays of their own: a refusal
+ * there ends the whole call, after every worker has stopped. */
+TEST(AllocationFailure, FailureInAWorkerEndsTheBatch)
+{
+    RefusingAllocator refusing;
+    EXPECT_EQ(runFailureBatch(true, -1, 4), failed("Out of memory"));
+}
+
+TEST(Interrupts, ThreadedBatchStopsWhenTheBackendsCheckSaysSo)
+{
+    /* Three endless searches from different sources on three threads: only
+     * the calling thread polls the check, and the call comes back. */
+    InstalledCheck check(50);
+    const std::vector<restriction> rules = {makeRestriction(1, -10.0, {2})};
+    const std::vector<trsp_request> requests = {{0, 6, 0, 0}, {1, 6, 0, 0}, {2, 6, 0, 0}};
+    trsp_batch_result result{};
+    int32_t failedRequest = -7;
+    const char *message = nullptr;
+    EXPECT_EQ(trsp_batch_wrapper(kEndlessNetwork.data(), static_cast<uint32_t>(kEndlessNetwork.size()), rules.data(),
+                                 1, true, requests.data(), 3, true, 3, &result, &failedRequest, &message),
+              -1);
+    EXPECT_STREQ(message, "Interrupted");
+    EXPECT_EQ(failedRequest, -1);
+    EXPECT_EQ(pollsSeen, 51);
 }

@@ -1,9 +1,10 @@
 /*
  * GraphDefinition.h
  *
- * The turn-restricted search engine.  One GraphDefinition serves one
- * request: it holds the graph, the turn rules and the state of one
- * edge-based Dijkstra search.
+ * The turn-restricted search engine.  A GraphDefinition holds the graph,
+ * the turn rules and the state of its own edge-based Dijkstra search (a
+ * single request); batches run further searches over it, each with a
+ * SearchState of its own.
  *
  * Layout.  Edges are addressed by edge index (their position among the
  * stored edges).  Nodes are renumbered to dense indices; the edges touching
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,9 @@ struct RuleListEntry
     int32_t ids[1 + TRSP_MAX_VIA];
 };
 using RuleList = std::vector<RuleListEntry>;
+
+/* The rule list of the restriction records, in their order. */
+void fillRuleList(RuleList &list, const restriction *restricts, int32_t count);
 
 /* The engine's record of one edge; nodes are dense node indices. */
 struct GraphEdgeInfo
@@ -104,6 +109,43 @@ struct StateRecord
     int32_t parent;
 };
 
+/* What one search writes: its state records, its queue and the rows of the
+ * path being assembled.  Kept apart from the graph, which a search only
+ * reads, so that several searches can run over one graph at once. */
+struct SearchState
+{
+    FlatArray<StateRecord> stateRecords;
+    /* With exact via chains: the states beyond the plain ones. */
+    ChainStates chainStates;
+    SearchQueue queue;
+    MonotoneQueue monotoneQueue;
+    std::vector<path_element> pathElements;
+
+    void release()
+    {
+        stateRecords.release();
+        chainStates.release();
+        queue.release();
+        monotoneQueue.release();
+    }
+
+    /* Plain states (traversals) below stateRecords.size(), chain states
+     * above. */
+    bool isPlainState(int32_t state) const { return static_cast<size_t>(state) < stateRecords.size(); }
+    double stateCost(int32_t state) const
+    {
+        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].cost : chainStates.cost(state);
+    }
+    int32_t stateParent(int32_t state) const
+    {
+        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].parent : chainStates.parent(state);
+    }
+    int32_t traversalOf(int32_t state) const
+    {
+        return isPlainState(state) ? state : chainStates.traversal(state);
+    }
+};
+
 /* A turn rule keyed by the edge whose entry it prices. */
 struct Rule
 {
@@ -116,6 +158,8 @@ struct Rule
 
 class GraphDefinition
 {
+    friend class MultiTargetSearch;
+
 public:
     static constexpr double kUnreachedCost = 1e15;
     /* Stands for an id that no stored edge has. */
@@ -144,6 +188,13 @@ public:
                         int32_t endEdgeId, double endPart,
                         path_element **path, int32_t *pathCount,
                         const char **errMsg, const RuleList &rules);
+
+    /* For batches.  Builds the graph, its rule table and its adjacency
+     * once, so that vertex searches can share it read-only. */
+    void prepareSharedGraph(const edge *edges, uint32_t edgeCount, const RuleList &rules);
+    /* Removes what an edge-to-edge request added (virtual nodes, virtual
+     * edges, their rules), leaving the graph as it was built. */
+    void resetRequest();
 
     /* Sum of the costs of the rules that price entering `next` from the
      * traversal of edge `edgeIndex` in direction `forward`. */
@@ -183,46 +234,44 @@ private:
     void refreshSuccessorRules();
 
     void buildRuleTable(const RuleList &rules, int32_t startNode, int32_t endNode);
-    double restrictionCost(int32_t ruleBlock, int32_t state) const;
+    double restrictionCost(int32_t ruleBlock, int32_t state, const SearchState &search) const;
 
     int32_t search(int32_t startNode, int32_t endNode, path_element **path,
                    int32_t *pathCount, const char **errMsg);
-    template <class Queue, bool kChains>
-    int32_t run(Queue &open, int32_t startNode, int32_t endNode, path_element **path,
-                int32_t *pathCount, const char **errMsg);
+    /* Fresh state records for a search over this graph. */
+    void prepareSearch(SearchState &search) const;
+    /* The search loop (search_loop.h): seeds from startNode, then pops and
+     * expands until goal(state, runStart) returns true for a popped state
+     * (true is returned) or the queue is empty (false).  kChains: the exact
+     * via-chain search, whose expansion is exploreChains. */
+    template <class Queue, class Goal, bool kChains>
+    bool runSearch(SearchState &search, Queue &open, int32_t startNode, Goal &goal) const;
+    /* runSearch of the plain or the exact via-chain search, as the graph's
+     * rules ask, with the queue its costs allow. */
+    template <class Goal>
+    bool runAnySearch(SearchState &search, int32_t startNode, Goal &goal) const;
+    /* The exact via-chain search's loop, behind a goal of one type. */
+    using ChainGoal = std::function<bool(int32_t, uint32_t)>;
+    bool runChainSearch(SearchState &search, int32_t startNode, const ChainGoal &goal) const;
     template <class Queue>
-    void explore(Queue &open, uint32_t reached, int32_t state);
-    void releaseSearchState();
+    void explore(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
+    bool searchesChains() const { return !viaChains.empty(); }
 
     /* The exact search through via chains (via_chain_rules.cpp,
-     * chain_search.cpp); run<Queue, true> drives it. */
+     * chain_search.cpp); runSearch<Queue, Goal, true> drives it. */
     void splitViaChains(std::vector<std::pair<int32_t, Rule>> &added, std::vector<int32_t> &chainEdges);
     void markChainBlocks(const std::vector<int32_t> &chainEdges);
     bool isVirtualEdge(int32_t edgeIndex) const;
     template <class Queue>
-    void exploreChains(Queue &open, uint32_t reached, int32_t state);
+    void exploreChains(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
     double shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const;
     int32_t plainProgress(int32_t edgeIndex, uint32_t reached) const;
     int32_t chainSymbol(int32_t edgeIndex) const;
 
-    /* Search states: plain ones (traversals) below stateRecords.size(),
-     * chain states above. */
-    bool isPlainState(int32_t state) const { return static_cast<size_t>(state) < stateRecords.size(); }
-    double stateCost(int32_t state) const
-    {
-        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].cost : chainStates.cost(state);
-    }
-    int32_t stateParent(int32_t state) const
-    {
-        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].parent : chainStates.parent(state);
-    }
-    int32_t traversalOf(int32_t state) const
-    {
-        return isPlainState(state) ? state : chainStates.traversal(state);
-    }
-
     bool get_single_cost(double total, path_element **path, int32_t *pathCount);
-    bool construct_path(int32_t state);
+    /* Appends the rows from the start to `state` to search.pathElements;
+     * false when the predecessors form a cycle. */
+    bool construct_path(SearchState &search, int32_t state) const;
     int32_t assembleResult(int32_t lastState, int32_t endNode,
                            path_element **path, int32_t *pathCount,
                            const char **errMsg);
@@ -232,6 +281,7 @@ private:
     IdMapper edgeIdToIndex;    /* input edge id -> edge index */
     NodeNumbering nodeNumbering; /* input node id <-> dense node index */
     int32_t realNodeCount = 0;
+    size_t realEdgeCount = 0; /* stored input edges, before any virtual edge */
     int32_t virtualNodeCount = 0;
     bool virtualNodeLookedUp[2] = {false, false};
     bool isGraphConstructed = false;
@@ -280,13 +330,9 @@ private:
     int32_t firstChainBlock = INT32_MAX;
     /* Edges from here on are pieces of the start or end edge. */
     int32_t firstPieceEdge = INT32_MAX;
-    ChainStates chainStates;
 
-    /* The running search, indexed by state. */
-    FlatArray<StateRecord> stateRecords;
-    SearchQueue queue;
-    MonotoneQueue monotoneQueue;
-    std::vector<path_element> pathElements;
+    /* The single request's search. */
+    SearchState ownSearch;
 };
 
 #endif /* TRSP_GRAPH_DEFINITION_H */

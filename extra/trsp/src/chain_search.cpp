@@ -46,11 +46,13 @@ inline int32_t GraphDefinition::plainProgress(int32_t edgeIndex, uint32_t reache
  * are priced by the short rules alone, as in the plain search.  Only from
  * other progress does every step go through the automaton. */
 template <class Queue>
-void GraphDefinition::exploreChains(Queue &open, uint32_t reached, int32_t state)
+void GraphDefinition::exploreChains(SearchState &search, Queue &open, uint32_t reached, int32_t state) const
 {
-    const bool plain = isPlainState(state);
+    FlatArray<StateRecord> &stateRecords = search.stateRecords;
+    ChainStates &chainStates = search.chainStates;
+    const bool plain = search.isPlainState(state);
     const int32_t current = (plain ? state : chainStates.traversal(state)) >> 1;
-    const double currentCost = stateCost(state);
+    const double currentCost = search.stateCost(state);
     const int32_t progress = plain ? plainProgress(current, reached) : chainStates.progress(state);
     auto relax = [&](const Successor &candidate, double extra, int32_t nextProgress) {
         const int32_t next = candidate.state;
@@ -103,10 +105,12 @@ void GraphDefinition::exploreChains(Queue &open, uint32_t reached, int32_t state
     });
 }
 
-template void GraphDefinition::exploreChains(SearchQueue &, uint32_t, int32_t);
-template void GraphDefinition::exploreChains(MonotoneQueue &, uint32_t, int32_t);
+template void GraphDefinition::exploreChains(SearchState &, SearchQueue &, uint32_t, int32_t) const;
+template void GraphDefinition::exploreChains(SearchState &, MonotoneQueue &, uint32_t, int32_t) const;
 
-template int32_t GraphDefinition::run<SearchQueue, true>(SearchQueue &, int32_t, int32_t, path_element **, int32_t *,
-                                                          const char **);
-template int32_t GraphDefinition::run<MonotoneQueue, true>(MonotoneQueue &, int32_t, int32_t, path_element **,
-                                                            int32_t *, const char **);
+bool GraphDefinition::runChainSearch(SearchState &search, int32_t startNode, const ChainGoal &goal) const
+{
+    return hasNegativeRuleCost
+               ? runSearch<SearchQueue, const ChainGoal, true>(search, search.queue, startNode, goal)
+               : runSearch<MonotoneQueue, const ChainGoal, true>(search, search.monotoneQueue, startNode, goal);
+}

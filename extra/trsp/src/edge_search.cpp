@@ -1,25 +1,8 @@
 /*
  * edge_search.cpp
  *
- * The edge-based Dijkstra search.  States are edge traversals; a state's
- * cost is the cheapest route found so far that ends with that traversal.
- * The queue holds (cost, state) entries without decrease-key; an entry is
- * expanded with the costs recorded when it is taken off the queue.
- *
- * Stale entries.  An entry whose cost is above its state's recorded cost is
- * skipped, unless its edge is the nearest via edge of a rule with two or
- * more via edges.  This changes no result: the recorded cost r was pushed
- * as its own entry, which sorts before the stale one, and was expanded at
- * cost r (r cannot have changed since, or a newer entry would exist).
- * Expanding again at the same cost gives every successor the same new cost
- * unless a restriction cost differs, and a restriction cost can only differ
- * through a rule that looks further back than the edge being left, which
- * needs that edge to be such a rule's nearest via edge.  Equal new costs
- * change nothing, as only strict improvements are recorded.
- *
- * With exact via chains (chain_search.cpp) a state also carries the
- * progress along the chains, every price depends on the state alone, and
- * every stale entry is skipped.
+ * The single request's search: the loop of search_loop.h run until the
+ * first state that reaches the end node is taken off the queue.
  */
 #include <algorithm>
 #include <limits>
@@ -27,13 +10,6 @@
 #include "GraphDefinition.h"
 #include "engine_hooks.h"
 #include "search_loop.h"
-
-/* The chain search's loops are made in chain_search.cpp, so that this
- * file's plain loops are compiled (and inlined) on their own. */
-extern template int32_t GraphDefinition::run<SearchQueue, true>(SearchQueue &, int32_t, int32_t, path_element **,
-                                                                 int32_t *, const char **);
-extern template int32_t GraphDefinition::run<MonotoneQueue, true>(MonotoneQueue &, int32_t, int32_t,
-                                                                   path_element **, int32_t *, const char **);
 
 int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
                                      int32_t startVertex, int32_t endVertex,
@@ -44,19 +20,29 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
     return search(findNode(startVertex), findNode(endVertex), path, pathCount, errMsg);
 }
 
-void GraphDefinition::releaseSearchState()
+void GraphDefinition::prepareSearch(SearchState &search) const
 {
-    stateRecords.release();
-    chainStates.release();
-    queue.release();
-    monotoneQueue.release();
+    const size_t stateCount = 2 * edgeVector.size();
+    if (search.stateRecords.size() != stateCount)
+        search.stateRecords.reset(stateCount);
+    for (StateRecord &record : search.stateRecords)
+        record.cost = kUnreachedCost;
+    if (searchesChains())
+        search.chainStates.reset(static_cast<int32_t>(stateCount));
+    if (hasNegativeRuleCost)
+    {
+        search.queue.clear();
+        search.queue.reserve(std::min<size_t>(stateCount, 1024) + stateCount / 8);
+    }
+    else
+        search.monotoneQueue.clear();
 }
 
 int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element **path,
                                 int32_t *pathCount, const char **errMsg)
 {
     finalizeAdjacency();
-    pathElements.clear();
+    ownSearch.pathElements.clear();
     if (!nodePresent(startNode))
     {
         *errMsg = trsp_engine::kSourceNotFound;
@@ -68,42 +54,25 @@ int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element
         return -1;
     }
 
-    const size_t stateCount = 2 * edgeVector.size();
-    stateRecords.reset(stateCount);
-    for (StateRecord &record : stateRecords)
-        record.cost = kUnreachedCost;
-    const bool chains = !viaChains.empty();
-    if (chains)
-        chainStates.reset(static_cast<int32_t>(stateCount));
-    if (hasNegativeRuleCost)
+    prepareSearch(ownSearch);
+    /* Run starts are unique per node, so they identify the end node. */
+    const uint32_t endRun = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(endNode)]);
+    int32_t result = -1;
+    auto stopAtEnd = [&](int32_t state, uint32_t runStart) {
+        if (runStart != endRun)
+            return false;
+        result = assembleResult(state, endNode, path, pathCount, errMsg);
+        return true;
+    };
+    const bool reached = runAnySearch(ownSearch, startNode, stopAtEnd);
+    if (!reached)
     {
-        queue.clear();
-        queue.reserve(std::min<size_t>(stateCount, 1024) + stateCount / 8);
-        return chains ? run<SearchQueue, true>(queue, startNode, endNode, path, pathCount, errMsg)
-                      : run<SearchQueue, false>(queue, startNode, endNode, path, pathCount, errMsg);
+        if (isEdgeToEdge && startEdgeId == endEdgeId &&
+            get_single_cost(std::numeric_limits<double>::infinity(), path, pathCount))
+            result = 0;
+        else
+            *errMsg = trsp_engine::kPathNotFound;
     }
-    monotoneQueue.clear();
-    return chains ? run<MonotoneQueue, true>(monotoneQueue, startNode, endNode, path, pathCount, errMsg)
-                  : run<MonotoneQueue, false>(monotoneQueue, startNode, endNode, path, pathCount, errMsg);
-}
-
-template <class Queue>
-void GraphDefinition::explore(Queue &open, uint32_t reached, int32_t state)
-{
-    const int32_t current = state >> 1;
-    const double currentCost = stateRecords[static_cast<size_t>(state)].cost;
-    forEachOpenSuccessor(successorsOf(reached, current), current, [&](const Successor &candidate) {
-        const int32_t next = candidate.state;
-        const double extra = (candidate.reached & kRuledEdgeFlag)
-                                 ? restrictionCost(edgeVector[static_cast<size_t>(next >> 1)].ruleBlock, state)
-                                 : 0.0;
-        const double cost = (candidate.stepCost + currentCost) + extra;
-        StateRecord &record = stateRecords[static_cast<size_t>(next)];
-        if (cost < record.cost)
-        {
-            record.cost = cost;
-            record.parent = state;
-            open.push(cost, next, candidate.reached);
-        }
-    });
+    ownSearch.release();
+    return result;
 }

@@ -73,6 +73,18 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
     return search(startNode, endNode, path, pathCount, errMsg);
 }
 
+void GraphDefinition::resetRequest()
+{
+    edgeVector.resize(realEdgeCount);
+    virtualNodeCount = 0;
+    virtualNodeLookedUp[0] = virtualNodeLookedUp[1] = false;
+    isEdgeToEdge = false;
+    init();
+    /* The adjacency is rebuilt for the next request's virtual edges; its
+     * edge count alone cannot tell two requests apart. */
+    adjacencyEdgeCount = SIZE_MAX;
+}
+
 /* The direct route along the one edge that holds both points; it wins when
  * it costs no more than `total`. */
 bool GraphDefinition::get_single_cost(double total, path_element **path, int32_t *pathCount)

@@ -42,6 +42,7 @@ bool GraphDefinition::construct_graph(const edge *edges, uint32_t count)
 {
     if (!storeEdges(edges, count))
         renumberNodes();
+    realEdgeCount = edgeVector.size();
     return true;
 }
 

@@ -12,20 +12,16 @@
 #include "GraphDefinition.h"
 #include "engine_hooks.h"
 
-namespace
-{
-const char *const kPredecessorCycle = "Path contains a negative cost cycle";
-} // namespace
-
 /* Appends the rows of every traversal from the start to `state`.  Walks the
  * predecessors iteratively; a walk longer than the number of states can
  * only be a cycle, which negative restriction costs can create. */
-bool GraphDefinition::construct_path(int32_t state)
+bool GraphDefinition::construct_path(SearchState &search, int32_t state) const
 {
+    std::vector<path_element> &pathElements = search.pathElements;
     std::vector<int32_t> chain;
-    for (int32_t s = state; s != -1; s = stateParent(s))
+    for (int32_t s = state; s != -1; s = search.stateParent(s))
     {
-        if (chain.size() >= stateRecords.size() + chainStates.size())
+        if (chain.size() >= search.stateRecords.size() + search.chainStates.size())
             return false;
         chain.push_back(s);
     }
@@ -34,7 +30,7 @@ bool GraphDefinition::construct_path(int32_t state)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
         const int32_t s = *it;
-        const int32_t traversal = traversalOf(s);
+        const int32_t traversal = search.traversalOf(s);
         const GraphEdgeInfo &e = edgeVector[static_cast<size_t>(traversal >> 1)];
         const bool forward = (traversal & 1) != 0;
         path_element element;
@@ -48,7 +44,7 @@ bool GraphDefinition::construct_path(int32_t state)
         }
         else
         {
-            const double recorded = stateCost(s);
+            const double recorded = search.stateCost(s);
             element.cost = recorded - reachedCost;
             reachedCost = recorded;
         }
@@ -61,10 +57,11 @@ int32_t GraphDefinition::assembleResult(int32_t lastState, int32_t endNode,
                                         path_element **path, int32_t *pathCount,
                                         const char **errMsg)
 {
-    const double total = stateCost(lastState);
-    if (!construct_path(lastState))
+    const double total = ownSearch.stateCost(lastState);
+    std::vector<path_element> &pathElements = ownSearch.pathElements;
+    if (!construct_path(ownSearch, lastState))
     {
-        *errMsg = kPredecessorCycle;
+        *errMsg = trsp_engine::kPredecessorCycle;
         return -1;
     }
     pathElements.push_back(path_element{nodeIdOf(endNode), -1, 0.0});

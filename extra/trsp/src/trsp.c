@@ -11,19 +11,8 @@
 #include "fmgr.h"
 #include "funcapi.h"
 #include "utils/builtins.h"
-#include "utils/guc.h"
 
 PG_MODULE_MAGIC;
-
-extern PGDLLEXPORT void _PG_init(void);
-
-/* The module's settings, when it is loaded. */
-void
-_PG_init(void)
-{
-    define_exact_via_chains_setting();
-    MarkGUCPrefixReserved("velmora_trsp");
-}
 
 /* Exported by name: the module is built with hidden visibility. */
 extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex(PG_FUNCTION_ARGS);
@@ -33,7 +22,7 @@ PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_vertex);
 PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_edge);
 
 /* A text value as a NUL-terminated string in the current memory context. */
-static char *
+char *
 text_to_string(Datum value)
 {
     text       *plain = (text *) pg_detoast_datum((struct varlena *) DatumGetPointer(value));
@@ -46,7 +35,7 @@ text_to_string(Datum value)
 }
 
 /* Raises for the first of the given 0-based arguments that is NULL. */
-static void
+void
 check_not_null(FunctionCallInfo fcinfo, const int *arguments, int count)
 {
     int         i;
@@ -60,7 +49,7 @@ check_not_null(FunctionCallInfo fcinfo, const int *arguments, int count)
 }
 
 /* The restriction query, or NULL when the argument is NULL or empty. */
-static char *
+char *
 restriction_query(FunctionCallInfo fcinfo, int argument)
 {
     char       *sql;
@@ -78,11 +67,14 @@ restriction_query(FunctionCallInfo fcinfo, int argument)
 static double
 position_argument(FunctionCallInfo fcinfo, int argument)
 {
-    double      position;
-
     if (argument < 0 || PG_ARGISNULL(argument))
         return 0.5;
-    position = PG_GETARG_FLOAT8(argument);
+    return effective_position(PG_GETARG_FLOAT8(argument));
+}
+
+double
+effective_position(double position)
+{
     if (position < 0.0 || position > 1.0)
         return 0.5;
     return position;
@@ -91,12 +83,11 @@ position_argument(FunctionCallInfo fcinfo, int argument)
 /*
  * Rows are built from the function's own declared result type, never from a
  * type looked up by name: a same-named type elsewhere on the search path
- * must not change the row layout.
+ * must not change the row layout.  shown names the expected types.
  */
-static TupleDesc
-result_descriptor(FunctionCallInfo fcinfo)
+TupleDesc
+result_descriptor(FunctionCallInfo fcinfo, const Oid *expected, int count, const char *shown)
 {
-    static const Oid expected[] = {INT4OID, INT4OID, FLOAT8OID};
     TupleDesc   desc;
     int         i;
 
@@ -104,11 +95,11 @@ result_descriptor(FunctionCallInfo fcinfo)
         ereport(ERROR,
                 (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
                  errmsg("function returning record called in context that cannot accept type record")));
-    if (desc->natts != lengthof(expected))
+    if (desc->natts != count)
         ereport(ERROR,
                 (errcode(ERRCODE_DATATYPE_MISMATCH),
-                 errmsg("turn_restrict_shortest_path(): result rows must have 3 columns (int4, int4, float8), not %d",
-                        desc->natts)));
+                 errmsg("turn_restrict_shortest_path(): result rows must have %d columns (%s), not %d",
+                        count, shown, desc->natts)));
     for (i = 0; i < desc->natts; i++)
     {
         Form_pg_attribute attribute = TupleDescAttr(desc, i);
@@ -116,7 +107,7 @@ result_descriptor(FunctionCallInfo fcinfo)
         if (attribute->attisdropped || attribute->atttypid != expected[i])
             ereport(ERROR,
                     (errcode(ERRCODE_DATATYPE_MISMATCH),
-                     errmsg("turn_restrict_shortest_path(): result rows must have the columns (int4, int4, float8)"),
+                     errmsg("turn_restrict_shortest_path(): result rows must have the columns (%s)", shown),
                      errdetail("Column %d is of type %s.", i + 1,
                                format_type_be(attribute->atttypid))));
     }
@@ -163,6 +154,8 @@ typedef struct call_layout
     int         required[5];    /* must not be NULL, tested in this order */
 } call_layout;
 
+static const Oid path_columns[] = {INT4OID, INT4OID, FLOAT8OID};
+
 static const call_layout vertex_call = {1, 1, -1, 2, -1, 3, 4, 5, {0, 1, 2, 3, 4}};
 static const call_layout edge_call = {0, 1, 2, 3, 4, 5, 6, 7, {0, 1, 3, 5, 6}};
 
@@ -188,7 +181,8 @@ compute_rows(FunctionCallInfo fcinfo, const call_layout *call)
 
     funcctx->max_calls = path_count;
     funcctx->user_fctx = path;
-    funcctx->tuple_desc = result_descriptor(fcinfo);
+    funcctx->tuple_desc = result_descriptor(fcinfo, path_columns, lengthof(path_columns),
+                                            "int4, int4, float8");
     MemoryContextSwitchTo(caller_context);
 }
 

@@ -57,7 +57,8 @@ typedef struct path_element
  * untouched.  No exception ever leaves them.
  *
  * Not re-entrant: they share module-wide state (the rule list and the
- * interrupt hook), so one process may run one request at a time.
+ * interrupt hook), so one process may run one request at a time.  The
+ * interrupt check is only ever called on the thread that installed it.
  */
 int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
                           const restriction *restricts, int32_t restrict_count,
@@ -73,6 +74,53 @@ int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
                           bool directed, bool has_reverse_cost,
                           path_element **path, int32_t *path_count,
                           const char **err_msg);
+
+/*
+ * Many requests over one network, read once and built once.  Vertex mode
+ * (dovertex) takes start_id and end_id as vertices; edge mode takes them
+ * as edges with positions.  The answer to each request is exactly what
+ * the single entry point gives for it.
+ */
+typedef struct trsp_request
+{
+    int32_t start_id;
+    int32_t end_id;
+    double  start_pos;
+    double  end_pos;
+} trsp_request;
+
+/*
+ * The answers, in request order.  found[i] tells whether request i has a
+ * path ("Path Not Found" gives none); its rows (only when rows were asked
+ * for) are rows[row_end[i - 1] .. row_end[i]) with row_end[-1] taken as 0,
+ * and agg_cost[i] is the sum of their costs, in row order.  Every array is
+ * malloc'd; release them with trsp_batch_free.
+ */
+typedef struct trsp_batch_result
+{
+    path_element *rows;
+    int64_t row_count;
+    int64_t *row_end;
+    double  *agg_cost;
+    bool    *found;
+} trsp_batch_result;
+
+/*
+ * Returns 0 when every request was answered.  Otherwise -1, with *err_msg
+ * a constant text and *failed_request the first request (in request order)
+ * that failed for another reason than "Path Not Found", or -1 when the
+ * failure is the whole call's (memory, interrupt); *result is then
+ * untouched.  Independent searches run on up to `threads` threads (never
+ * more than the cores), and the answers do not depend on their number.
+ */
+int32_t trsp_batch_wrapper(const edge *edges, uint32_t edge_count,
+                           const restriction *restricts, int32_t restrict_count,
+                           bool dovertex, const trsp_request *requests,
+                           int32_t request_count, bool keep_rows, int32_t threads,
+                           trsp_batch_result *result, int32_t *failed_request,
+                           const char **err_msg);
+
+void trsp_batch_free(trsp_batch_result *result);
 
 /*
  * Cancellation.  The engine cannot run the server's interrupt handling

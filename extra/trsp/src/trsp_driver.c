@@ -14,12 +14,6 @@
 #include "executor/spi.h"
 #include "miscadmin.h"
 
-/*
- * Clients match engine failures by SQLSTATE 38001, a code of class 38
- * (external routine exception) that has no name of its own for this use.
- */
-#define ENGINE_FAILURE_SQLSTATE MAKE_SQLSTATE('3', '8', '0', '0', '1')
-
 static Portal
 open_cursor(const char *sql)
 {
@@ -41,8 +35,8 @@ open_cursor(const char *sql)
  * that writes itself; the transaction is made read-only too while it runs,
  * so that no function the query calls can write either.
  */
-static void *
-read_query_read_only(const char *sql, bool has_reverse_cost, bool restrictions,
+void *
+read_query_read_only(const char *sql, query_kind kind, bool has_reverse_cost,
                      int32 *count)
 {
     bool        was_read_only = XactReadOnly;
@@ -51,8 +45,10 @@ read_query_read_only(const char *sql, bool has_reverse_cost, bool restrictions,
     XactReadOnly = true;
     PG_TRY();
     {
-        if (restrictions)
+        if (kind == QUERY_RESTRICTIONS)
             records = read_restrictions(open_cursor(sql), count);
+        else if (kind == QUERY_COMBINATIONS)
+            records = read_combinations(open_cursor(sql), count);
         else
             records = read_edges(open_cursor(sql), has_reverse_cost, count);
     }
@@ -112,7 +108,7 @@ survey_edges(const edge *edges, int32 edge_count, int dovertex,
 }
 
 /* The engine polls this; it must neither raise nor service the interrupt. */
-static bool
+bool
 interrupt_pending(void)
 {
     return InterruptPending;
@@ -166,6 +162,36 @@ adopt_engine_rows(MemoryContext target, path_element *engine_rows,
     return rows;
 }
 
+void
+check_vertex_span(int32 smallest, int32 largest)
+{
+    if ((int64) largest - smallest > PG_INT32_MAX)
+        ereport(ERROR,
+                (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
+                 errmsg("Error, vertex ids from %d to %d span more than %d",
+                        smallest, largest, PG_INT32_MAX),
+                 errdetail("The vertex ids of one request may differ by at most %d.",
+                           PG_INT32_MAX)));
+}
+
+/*
+ * After the engine stopped for an interrupt: a cancel, a timeout or a
+ * shutdown raises the server's own error here.  Other interrupts (a
+ * barrier, a memory-context dump) are serviced and return true: the
+ * request then runs again rather than fail for a reason that has nothing
+ * to do with it.  An interrupt that is held off would stay pending and
+ * stop every rerun, so it ends the request (false) with the engine's
+ * message.
+ */
+bool
+rerun_after_interrupt(void)
+{
+    if (!INTERRUPTS_CAN_BE_PROCESSED())
+        return false;
+    CHECK_FOR_INTERRUPTS();
+    return true;
+}
+
 int
 compute_trsp(char *sql, int dovertex,
              int32 start_id, double start_pos,
@@ -188,7 +214,7 @@ compute_trsp(char *sql, int dovertex,
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "turn_restrict_shortest_path: couldn't open a connection to SPI");
 
-    edges = read_query_read_only(sql, has_reverse_cost, false, &edge_count);
+    edges = read_query_read_only(sql, QUERY_EDGES, has_reverse_cost, &edge_count);
     if (edge_count == 0)
         report_not_found("Start id was not found.");
 
@@ -198,20 +224,14 @@ compute_trsp(char *sql, int dovertex,
      * the span limit of 32-bit ids relative to the smallest one stays.
      */
     survey = survey_edges(edges, edge_count, dovertex, start_id, end_id);
-    if ((int64) survey.largest - survey.smallest > PG_INT32_MAX)
-        ereport(ERROR,
-                (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
-                 errmsg("Error, vertex ids from %d to %d span more than %d",
-                        survey.smallest, survey.largest, PG_INT32_MAX),
-                 errdetail("The vertex ids of one request may differ by at most %d.",
-                           PG_INT32_MAX)));
+    check_vertex_span(survey.smallest, survey.largest);
     if (survey.start_found == 0)
         report_not_found("Start id was not found.");
     if (survey.end_found == 0)
         report_not_found("Target id was not found.");
 
     if (restrict_sql != NULL)
-        restricts = read_query_read_only(restrict_sql, false, true, &restrict_count);
+        restricts = read_query_read_only(restrict_sql, QUERY_RESTRICTIONS, false, &restrict_count);
 
     for (;;)
     {
@@ -219,20 +239,9 @@ compute_trsp(char *sql, int dovertex,
                          dovertex, start_id, start_pos, end_id, end_pos,
                          directed, has_reverse_cost,
                          &engine_rows, &engine_count, &err_msg);
-        if (ret >= 0 || strcmp(err_msg, TRSP_INTERRUPTED_MESSAGE) != 0)
+        if (ret >= 0 || strcmp(err_msg, TRSP_INTERRUPTED_MESSAGE) != 0 ||
+            !rerun_after_interrupt())
             break;
-
-        /*
-         * A cancel, a timeout or a shutdown raises the server's own error
-         * here.  Other interrupts (a barrier, a memory-context dump) are
-         * serviced and return: the request then runs again rather than fail
-         * for a reason that has nothing to do with it.  An interrupt that is
-         * held off would stay pending and stop every rerun, so it ends the
-         * request with the engine's message.
-         */
-        if (!INTERRUPTS_CAN_BE_PROCESSED())
-            break;
-        CHECK_FOR_INTERRUPTS();
     }
     if (ret < 0)
         ereport(ERROR,

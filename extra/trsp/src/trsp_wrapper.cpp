@@ -18,56 +18,37 @@ RuleList ruleTable;
 
 namespace
 {
-const char *const kOutOfMemory = "Out of memory";
-const char *const kInterrupted = TRSP_INTERRUPTED_MESSAGE;
-const char *const kUnexpected = "Unexpected failure in the search engine";
-
 trsp_interrupt_check installedCheck = nullptr;
+/* Set before a request and only read while it runs, also by its workers. */
 bool exactViaChainsSetting = false;
+thread_local const std::atomic<bool> *stopFlag = nullptr;
+thread_local bool onWorkerThread = false;
+} // namespace
 
-void fillRuleTable(const restriction *restricts, int32_t count)
+void fillRuleList(RuleList &list, const restriction *restricts, int32_t count)
 {
-    ruleTable.clear();
+    list.clear();
     if (count <= 0)
         return;
-    ruleTable.reserve(static_cast<size_t>(count));
+    list.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
     {
         const restriction &r = restricts[i];
         RuleListEntry entry{r.to_cost, 1, {r.target_id}};
         for (int v = 0; v < TRSP_MAX_VIA && r.via[v] >= 0; ++v)
             entry.ids[entry.idCount++] = r.via[v];
-        ruleTable.push_back(entry);
+        list.push_back(entry);
     }
 }
 
-/* Runs `body` and turns anything thrown into -1 with a message. */
-template <class Body>
-int32_t guarded(const char **errMsg, Body body)
+namespace
 {
-    try
-    {
-        return body();
-    }
-    catch (const trsp_engine::Interrupted &)
-    {
-        *errMsg = kInterrupted;
-    }
-    catch (const std::bad_alloc &)
-    {
-        *errMsg = kOutOfMemory;
-    }
-    catch (const std::length_error &)
-    {
-        *errMsg = kOutOfMemory;
-    }
-    catch (...)
-    {
-        *errMsg = kUnexpected;
-    }
-    return -1;
+void fillRuleTable(const restriction *restricts, int32_t count)
+{
+    fillRuleList(ruleTable, restricts, count);
 }
 } // namespace
+
 
 namespace trsp_engine
 {
@@ -75,6 +56,10 @@ ResultAllocator resultAllocator = std::malloc;
 
 void pollInterrupt()
 {
+    if (stopFlag != nullptr && stopFlag->load(std::memory_order_relaxed))
+        throw Interrupted();
+    if (onWorkerThread)
+        return;
     if (installedCheck != nullptr && installedCheck())
         throw Interrupted();
 }
@@ -82,6 +67,12 @@ void pollInterrupt()
 bool exactViaChainsRequested()
 {
     return exactViaChainsSetting;
+}
+
+void setStopFlag(const std::atomic<bool> *stop, bool onWorker)
+{
+    stopFlag = stop;
+    onWorkerThread = onWorker;
 }
 
 void *allocateResult(size_t bytes)
@@ -110,7 +101,7 @@ extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    return guarded(err_msg, [&] {
+    return trsp_engine::guarded(err_msg, [&] {
         fillRuleTable(restricts, restrict_count);
         GraphDefinition graph;
         return graph.my_dijkstra(edges, edge_count, start_vertex, end_vertex,
@@ -126,7 +117,7 @@ extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    return guarded(err_msg, [&] {
+    return trsp_engine::guarded(err_msg, [&] {
         fillRuleTable(restricts, restrict_count);
         GraphDefinition graph;
         return graph.my_dijkstra(edges, edge_count, start_edge, start_pos, end_edge, end_pos,

@@ -152,8 +152,9 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
 /* The walk follows the predecessor states of the running search: the
  * nearest precedence element must be the edge being left, the next one the
  * edge before it, and so on; a chain that ends (-1) early does not match. */
-double GraphDefinition::restrictionCost(int32_t ruleBlock, int32_t state) const
+double GraphDefinition::restrictionCost(int32_t ruleBlock, int32_t state, const SearchState &search) const
 {
+    const FlatArray<StateRecord> &stateRecords = search.stateRecords;
     double total = 0.0;
     const Rule *rule = rules.data() + ruleBlockFirst[static_cast<size_t>(ruleBlock)];
     const Rule *end = rules.data() + ruleBlockFirst[static_cast<size_t>(ruleBlock) + 1];
@@ -191,5 +192,5 @@ double GraphDefinition::getRestrictionCost(int32_t edgeIndex, const GraphEdgeInf
                 total += rule->cost;
         return total;
     }
-    return restrictionCost(next.ruleBlock, 2 * edgeIndex + (forward ? 1 : 0));
+    return restrictionCost(next.ruleBlock, 2 * edgeIndex + (forward ? 1 : 0), ownSearch);
 }

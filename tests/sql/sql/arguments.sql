@@ -2,7 +2,9 @@
 -- NULL arguments, the optional restriction query and positions.
 --
 -- Vertex form: arguments 1 to 5 must not be NULL, the first NULL one is
--- reported; a NULL restriction query means none.
+-- reported; a NULL restriction query means none.  (Since the names also
+-- have array forms, a call whose ids are all untyped NULLs names no single
+-- function.)
 SELECT nulls, outcome(format('SELECT * FROM turn_restrict_shortest_path_vertex(%s)',
                              array_to_string(args, ', ')))
 FROM (SELECT nulls, array_agg(CASE WHEN i = ANY (nulls) THEN 'NULL' ELSE a END ORDER BY i) AS args

@@ -132,3 +132,20 @@ SELECT vertex_outcome(
     $$SELECT * FROM (VALUES (2, '1', -5::float8), (3, '2', -5), (1, '3', -5), (3, '2,1', -1)) AS r(target_id, via_path, to_cost)$$);
 RESET statement_timeout;
 SELECT vertex_outcome('SELECT * FROM divided_road', 1, 5, 'SELECT * FROM no_u_turn');
+
+-- The batch functions and the cost matrix follow the setting too: off, the
+-- divided road's pair from 1 to 5 has no route (no rows); on, the legal one.
+SET velmora_trsp.exact_via_chains = off;
+SELECT path_seq, vertex_id, edge_id, cost, agg_cost FROM turn_restrict_shortest_path_vertex(
+    'SELECT * FROM divided_road', ARRAY[1], ARRAY[5, 3], true, true, 'SELECT * FROM no_u_turn');
+SELECT * FROM turn_restrict_cost_matrix('SELECT * FROM divided_road', ARRAY[1, 5, 3], true, true,
+    'SELECT * FROM no_u_turn');
+SET velmora_trsp.exact_via_chains = on;
+SELECT path_seq, vertex_id, edge_id, cost, agg_cost FROM turn_restrict_shortest_path_vertex(
+    'SELECT * FROM divided_road', ARRAY[1], ARRAY[5, 3], true, true, 'SELECT * FROM no_u_turn');
+SELECT * FROM turn_restrict_cost_matrix('SELECT * FROM divided_road', ARRAY[1, 5, 3], true, true,
+    'SELECT * FROM no_u_turn');
+SELECT path_id, path_seq, vertex_id, edge_id, cost, agg_cost FROM turn_restrict_shortest_path_edge(
+    'SELECT * FROM divided_road', ARRAY[7], ARRAY[0.5], ARRAY[4], ARRAY[0.5], true, true,
+    'SELECT * FROM no_u_turn');
+RESET velmora_trsp.exact_via_chains;

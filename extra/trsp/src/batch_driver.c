@@ -1,0 +1,328 @@
+/*
+ * batch_driver.c
+ *
+ * Many requests inside the calling statement: read each query once, check
+ * every id, run the engine's batch entry point on up to
+ * velmora_trsp.max_threads threads, and hand back its answers in server
+ * memory.
+ */
+#include "trsp_server.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "executor/spi.h"
+#include "miscadmin.h"
+
+typedef struct numbered_request
+{
+    trsp_request request;
+    int32       position;
+} numbered_request;
+
+/*
+ * Requests compare by their bytes, so that the order is total (NaN
+ * positions too), with -0 taken as 0: the two positions are one point.
+ */
+static int
+compare_requests(const trsp_request *x, const trsp_request *y)
+{
+    trsp_request a = *x;
+    trsp_request b = *y;
+
+    if (a.start_pos == 0.0)
+        a.start_pos = 0.0;
+    if (a.end_pos == 0.0)
+        a.end_pos = 0.0;
+    if (b.start_pos == 0.0)
+        b.start_pos = 0.0;
+    if (b.end_pos == 0.0)
+        b.end_pos = 0.0;
+    return memcmp(&a, &b, sizeof(trsp_request));
+}
+
+static int
+compare_numbered(const void *a, const void *b)
+{
+    const numbered_request *x = a;
+    const numbered_request *y = b;
+    int         order = compare_requests(&x->request, &y->request);
+
+    if (order != 0)
+        return order;
+    return (x->position > y->position) - (x->position < y->position);
+}
+
+int32
+unique_requests(trsp_request *items, int32 count)
+{
+    numbered_request *sorted;
+    bool       *keep;
+    int32       i;
+    int32       kept = 0;
+
+    if (count <= 1)
+        return count;
+    sorted = palloc_extended((Size) count * sizeof(numbered_request), MCXT_ALLOC_HUGE);
+    keep = palloc0_array(bool, count);
+    for (i = 0; i < count; i++)
+    {
+        sorted[i].request = items[i];
+        sorted[i].position = i;
+    }
+    qsort(sorted, count, sizeof(numbered_request), compare_numbered);
+    for (i = 0; i < count; i++)
+        if (i == 0 || compare_requests(&sorted[i].request, &sorted[i - 1].request) != 0)
+            keep[sorted[i].position] = true;
+    for (i = 0; i < count; i++)
+        if (keep[i])
+            items[kept++] = items[i];
+    pfree(sorted);
+    pfree(keep);
+    return kept;
+}
+
+static int
+compare_int32(const void *a, const void *b)
+{
+    int32       x = *(const int32 *) a;
+    int32       y = *(const int32 *) b;
+
+    return (x > y) - (x < y);
+}
+
+static void
+report_missing_id(id_role role, int32 id)
+{
+    const char *name = role == ID_START ? "Start" : role == ID_TARGET ? "Target" : "Vertex";
+
+    ereport(ERROR,
+            (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
+             errmsg("%s id %d was not found.", name, id)));
+}
+
+/*
+ * Raises for the first id of the first check that no edge has (as a vertex
+ * in vertex mode, as an edge id otherwise): one pass over the edges marks
+ * the ids that occur.
+ */
+static void
+check_ids(const edge *edges, int32 edge_count, bool dovertex,
+          const id_check *checks, int check_count)
+{
+    int32       total = 0;
+    int32      *wanted;
+    bool       *seen;
+    int32       distinct = 0;
+    int32       i;
+    int         c;
+
+    for (c = 0; c < check_count; c++)
+        total += checks[c].count;
+    if (total == 0)
+        return;
+    wanted = palloc_array(int32, total);
+    for (c = 0; c < check_count; c++)
+        for (i = 0; i < checks[c].count; i++)
+            wanted[distinct++] = checks[c].ids[i];
+    qsort(wanted, total, sizeof(int32), compare_int32);
+    distinct = 0;
+    for (i = 0; i < total; i++)
+        if (i == 0 || wanted[i] != wanted[distinct - 1])
+            wanted[distinct++] = wanted[i];
+    seen = palloc0_array(bool, distinct);
+
+    for (i = 0; i < edge_count; i++)
+    {
+        int32       ends[2] = {edges[i].source, edges[i].target};
+        int         k;
+
+        for (k = 0; k < (dovertex ? 2 : 1); k++)
+        {
+            int32       id = dovertex ? ends[k] : edges[i].id;
+            int32      *hit = bsearch(&id, wanted, distinct, sizeof(int32), compare_int32);
+
+            if (hit != NULL)
+                seen[hit - wanted] = true;
+        }
+        if ((i & 0xffff) == 0)
+            CHECK_FOR_INTERRUPTS();
+    }
+    for (c = 0; c < check_count; c++)
+        for (i = 0; i < checks[c].count; i++)
+        {
+            int32      *hit = bsearch(&checks[c].ids[i], wanted, distinct, sizeof(int32), compare_int32);
+
+            if (!seen[hit - wanted])
+                report_missing_id(checks[c].role, checks[c].ids[i]);
+        }
+    pfree(wanted);
+    pfree(seen);
+}
+
+/* The distinct starts and ends of the requests, in order of appearance. */
+static void
+checks_of_requests(batch_call *call)
+{
+    int32       count = call->request_count;
+    trsp_request *starts = palloc_array(trsp_request, Max(count, 1));
+    trsp_request *ends = palloc_array(trsp_request, Max(count, 1));
+    int32      *start_ids;
+    int32      *end_ids;
+    int32       i;
+
+    memset(starts, 0, sizeof(trsp_request) * Max(count, 1));
+    memset(ends, 0, sizeof(trsp_request) * Max(count, 1));
+    for (i = 0; i < count; i++)
+    {
+        starts[i].start_id = call->requests[i].start_id;
+        ends[i].start_id = call->requests[i].end_id;
+    }
+    call->checks[0].count = unique_requests(starts, count);
+    call->checks[1].count = unique_requests(ends, count);
+    start_ids = palloc_array(int32, Max(count, 1));
+    end_ids = palloc_array(int32, Max(count, 1));
+    for (i = 0; i < call->checks[0].count; i++)
+        start_ids[i] = starts[i].start_id;
+    for (i = 0; i < call->checks[1].count; i++)
+        end_ids[i] = ends[i].start_id;
+    call->checks[0].ids = start_ids;
+    call->checks[0].role = ID_START;
+    call->checks[1].ids = end_ids;
+    call->checks[1].role = ID_TARGET;
+    call->check_count = 2;
+}
+
+static void
+vertex_span(const edge *edges, int32 edge_count)
+{
+    int32       smallest = PG_INT32_MAX;
+    int32       largest = PG_INT32_MIN;
+    int32       i;
+
+    for (i = 0; i < edge_count; i++)
+    {
+        smallest = Min(smallest, Min(edges[i].source, edges[i].target));
+        largest = Max(largest, Max(edges[i].source, edges[i].target));
+    }
+    check_vertex_span(smallest, largest);
+}
+
+static void *
+adopt(MemoryContext target, void *engine_array, Size bytes)
+{
+    void       *copy = MemoryContextAllocExtended(target, Max(bytes, 1),
+                                                  MCXT_ALLOC_HUGE | MCXT_ALLOC_NO_OOM);
+
+    if (copy != NULL)
+        memcpy(copy, engine_array, bytes);
+    return copy;
+}
+
+/*
+ * Copies the engine's malloc'd answers into server memory and frees them at
+ * once, so that a caller that stops reading rows early leaks nothing.
+ */
+static void
+adopt_answers(MemoryContext target, trsp_batch_result *result, int32 count,
+              batch_answer *answer)
+{
+    answer->rows = adopt(target, result->rows, (Size) result->row_count * sizeof(path_element));
+    answer->row_end = adopt(target, result->row_end, (Size) count * sizeof(int64));
+    answer->agg_cost = adopt(target, result->agg_cost, (Size) count * sizeof(double));
+    answer->found = adopt(target, result->found, (Size) count * sizeof(bool));
+    trsp_batch_free(result);
+    if (answer->rows == NULL || answer->row_end == NULL || answer->agg_cost == NULL ||
+        answer->found == NULL)
+        ereport(ERROR,
+                (errcode(ERRCODE_OUT_OF_MEMORY),
+                 errmsg("Out of memory")));
+}
+
+static void
+report_engine_failure(const batch_call *call, int32 failed, const char *err_msg)
+{
+    const trsp_request *r;
+
+    if (failed < 0)
+        ereport(ERROR,
+                (errcode(ENGINE_FAILURE_SQLSTATE),
+                 errmsg("Error computing path: %s", err_msg)));
+    r = &call->requests[failed];
+    if (call->dovertex)
+        ereport(ERROR,
+                (errcode(ENGINE_FAILURE_SQLSTATE),
+                 errmsg("Error computing path: %s", err_msg),
+                 errdetail("The path from vertex %d to vertex %d.", r->start_id, r->end_id)));
+    ereport(ERROR,
+            (errcode(ENGINE_FAILURE_SQLSTATE),
+             errmsg("Error computing path: %s", err_msg),
+             errdetail("The path from edge %d at %g to edge %d at %g.",
+                       r->start_id, r->start_pos, r->end_id, r->end_pos)));
+}
+
+void
+run_batch(batch_call *call, batch_answer *answer)
+{
+    MemoryContext result_context = CurrentMemoryContext;
+    edge       *edges;
+    int32       edge_count;
+    restriction *restricts = NULL;
+    int32       restrict_count = 0;
+    trsp_batch_result result;
+    int32       failed = -1;
+    const char *err_msg = NULL;
+    int32       ret;
+
+    memset(answer, 0, sizeof(*answer));
+    if (SPI_connect() != SPI_OK_CONNECT)
+        elog(ERROR, "turn_restrict_shortest_path: couldn't open a connection to SPI");
+
+    if (call->combinations_sql != NULL)
+    {
+        call->requests = read_query_read_only(call->combinations_sql, QUERY_COMBINATIONS,
+                                              false, &call->request_count);
+        call->request_count = unique_requests(call->requests, call->request_count);
+        checks_of_requests(call);
+    }
+
+    edges = read_query_read_only(call->edges_sql, QUERY_EDGES, call->has_reverse_cost, &edge_count);
+    vertex_span(edges, edge_count);
+    check_ids(edges, edge_count, call->dovertex, call->checks, call->check_count);
+    if (call->restrict_sql != NULL)
+        restricts = read_query_read_only(call->restrict_sql, QUERY_RESTRICTIONS, false,
+                                         &restrict_count);
+
+    answer->request_count = call->request_count;
+    answer->requests = adopt(result_context, call->requests,
+                             (Size) call->request_count * sizeof(trsp_request));
+    if (answer->requests == NULL)
+        ereport(ERROR,
+                (errcode(ERRCODE_OUT_OF_MEMORY),
+                 errmsg("Out of memory")));
+    if (call->request_count == 0)
+    {
+        finish(0);
+        return;
+    }
+
+    for (;;)
+    {
+        trsp_set_interrupt_check(interrupt_pending);
+        trsp_set_exact_via_chains(trsp_exact_via_chains);
+        ret = trsp_batch_wrapper(edges, (uint32) edge_count, restricts, restrict_count,
+                                 call->dovertex, call->requests, call->request_count,
+                                 call->keep_rows, velmora_max_threads,
+                                 &result, &failed, &err_msg);
+        trsp_set_interrupt_check(NULL);
+        trsp_set_exact_via_chains(false);
+        if (ret >= 0 || strcmp(err_msg, TRSP_INTERRUPTED_MESSAGE) != 0 ||
+            !rerun_after_interrupt())
+            break;
+    }
+    if (ret < 0)
+        report_engine_failure(call, failed, err_msg);
+
+    adopt_answers(result_context, &result, call->request_count, answer);
+    finish(0);
+}
