@@ -120,6 +120,7 @@ EngineRequest decodeEngineRequest(const uint8_t *data, size_t size)
     request.directed = flags & 2;
     request.hasReverseCost = flags & 4;
     request.interruptBudget = kInterruptBudgets[(flags >> 3) & 3];
+    request.exactViaChains = flags & 32;
     const size_t edgeCount = std::min<size_t>(in.byte(), kMaxEdges);
     const size_t restrictionCount = in.byte() % (kMaxRestrictions + 1);
 
@@ -160,8 +161,8 @@ std::string describeEngineRequest(const EngineRequest &request)
                        request.startPosition, request.end, request.endPosition);
     else
         text += formatText("trsp_node_wrapper from vertex %d to vertex %d", request.start, request.end);
-    text += formatText(" (directed %d, has_reverse_cost %d), interrupt after %u polls\n", request.directed,
-                   request.hasReverseCost, request.interruptBudget);
+    text += formatText(" (directed %d, has_reverse_cost %d, exact via chains %d), interrupt after %u polls\n",
+                       request.directed, request.hasReverseCost, request.exactViaChains, request.interruptBudget);
 
     text += formatText("edges (%zu): id, source, target, cost, reverse_cost\n", request.edges.size());
     for (const edge &e : request.edges)

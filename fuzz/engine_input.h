@@ -7,7 +7,8 @@
  * case and short inputs are small graphs.
  *
  *   flags            1 byte: bit 0 edge mode, bit 1 directed, bit 2 has_reverse_cost,
- *                    bits 3-4 the interrupt budget (kInterruptBudgets)
+ *                    bits 3-4 the interrupt budget (kInterruptBudgets),
+ *                    bit 5 exact via chains (trsp_set_exact_via_chains)
  *   edge count       1 byte
  *   restriction count 1 byte, modulo kMaxRestrictions + 1
  *   request          vertex mode: start id, end id
@@ -56,6 +57,7 @@ struct EngineRequest
     bool directed = false;
     bool hasReverseCost = false;
     unsigned interruptBudget = kInterruptBudgets[0];
+    bool exactViaChains = false;
     int32_t start = 0; /* vertex id, or edge id in edge mode */
     int32_t end = 0;
     double startPosition = 0.0;

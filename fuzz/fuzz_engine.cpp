@@ -65,11 +65,13 @@ EngineCall callEngine(const EngineRequest &q)
     const int32_t restrictCount = static_cast<int32_t>(q.restrictions.size());
 
     EngineCall call;
+    trsp_set_exact_via_chains(q.exactViaChains);
     call.returned = q.edgeMode ? trsp_edge_wrapper(edges, edgeCount, restricts, restrictCount, q.start,
                                                    q.startPosition, q.end, q.endPosition, q.directed,
                                                    q.hasReverseCost, &path, &count, &message)
                                : trsp_node_wrapper(edges, edgeCount, restricts, restrictCount, q.start, q.end,
                                                    q.directed, q.hasReverseCost, &path, &count, &message);
+    trsp_set_exact_via_chains(false);
     call.interruptReported = interruptReported;
     call.pathUntouched = path == &untouchedRow && count == kUntouchedCount;
     call.messageUntouched = message == kUntouchedMessage;

@@ -36,10 +36,11 @@ def enc_num(x):
     return bytes([0xc0]) + struct.pack("<d", x)
 
 
-def engine_case(edges, restrictions=(), vertex=None, edge=None, budget=0):
+def engine_case(edges, restrictions=(), vertex=None, edge=None, budget=0, exact=False):
     """vertex=(start, end) or edge=(start edge, start pos, end edge, end pos);
-    budget is the index into kInterruptBudgets."""
-    flags = (1 if edge else 0) | (budget << 3)
+    budget is the index into kInterruptBudgets; exact turns on the exact
+    via-chain search."""
+    flags = (1 if edge else 0) | (budget << 3) | (32 if exact else 0)
     out = bytes([flags, len(edges), len(restrictions)])
     if edge:
         out += enc_id(edge[0]) + enc_num(edge[1]) + enc_id(edge[2]) + enc_num(edge[3])
@@ -83,6 +84,11 @@ ENGINE_SEEDS = {
     "edge_rule_from_start": engine_case([(1, 1, 2, 10, -1), (2, 2, 3, 1, -1), (3, 3, 4, 1, -1)],
                                         [(2, 100, [1]), (3, 4, [2, 1])], edge=(1, 0.5, 3, 0.5)),
     "edge_unknown_end": engine_case(LINE, edge=(1, 0.5, 9, 0.5)),
+    "vertex_exact_chains": engine_case(FORK, [(5, 50, [2, 1]), (5, 7, [4, 3, 1]), (4, 1e15, [3, 2])],
+                                       vertex=(1, 5), exact=True),
+    "edge_exact_chain_from_start": engine_case([(1, 1, 2, 10, -1), (2, 2, 3, 1, -1), (3, 3, 4, 1, -1)],
+                                               [(3, 4, [2, 1]), (2, 1, [1])], edge=(1, 0.5, 3, 0.5),
+                                               exact=True),
 }
 
 VIA_PATH_SEEDS = {

@@ -185,6 +185,47 @@ std::vector<int32_t> random_permutation(Random &random, int32_t n)
     return order;
 }
 
+/*
+ * At the given share of the intersections v: a chain that prices entering
+ * an edge at v after a walk of 2 to 5 via edges leading into v, forbidden
+ * or penalised like the two-edge chains.  The walk goes back from v without
+ * turning straight back.
+ */
+void add_long_chains(Random &random, double share, int32_t side, const std::vector<edge> &edges,
+                     const Incidence &incidence, std::vector<restriction> &restrictions)
+{
+    const int32_t far_corner = side * side - 1;
+    for (int32_t v = 1; v < far_corner; ++v) {
+        if (random.unit() >= share)
+            continue;
+        int32_t from, onto;
+        if (!pick_turn(random, incidence, v, &from, &onto))
+            continue;
+        const int length = 2 + static_cast<int>(random.below(4));
+        restriction r = make_restriction(edges[onto].id, 0.0, edges[from].id, -1);
+        int32_t at = other_end(edges[from], v), previous = from;
+        int n = 1;
+        for (; n < length; ++n) {
+            const uint32_t degree = incidence.degree[at];
+            if (degree < 2)
+                break;
+            /* The k-th edge at `at` other than the one just walked. */
+            const uint32_t k = random.below(degree - 1);
+            int32_t next = -1;
+            for (uint32_t i = 0, seen = 0; i < degree && next < 0; ++i)
+                if (incidence.at(at, i) != previous && seen++ == k)
+                    next = incidence.at(at, i);
+            r.via[n] = edges[next].id;
+            at = other_end(edges[next], at);
+            previous = next;
+        }
+        if (n < 2)
+            continue;
+        r.to_cost = (random.next() & 1) ? kForbiddenTurnCost : random.between(kMinPenalty, kMaxPenalty);
+        restrictions.push_back(r);
+    }
+}
+
 }  // namespace
 
 void make_grid_network(const GridNetworkOptions &options,
@@ -203,6 +244,10 @@ void make_grid_network(const GridNetworkOptions &options,
     add_turn_restrictions(random, side, edges, incidence, restrictions);
     if (options.two_edge_chains)
         add_two_edge_chains(random, side, edges, incidence, restrictions);
+    if (options.long_chain_share > 0) {
+        Random chains(options.seed ^ 0x5DEECE66DULL);
+        add_long_chains(chains, options.long_chain_share, side, edges, incidence, restrictions);
+    }
 }
 
 GridNetwork make_grid_network(const GridNetworkOptions &options)

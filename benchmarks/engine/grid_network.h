@@ -24,6 +24,9 @@ struct GridNetworkOptions
     int32_t  side = 707;            /* intersections per row and per column */
     uint64_t seed = 1;
     bool     two_edge_chains = true; /* add some (target, [a, b]) restrictions */
+    /* Share of the intersections that also get a chain of 2 to 5 via edges
+     * (the long-chain variant); 0 for none. */
+    double   long_chain_share = 0.0;
 };
 
 /*
@@ -49,8 +52,10 @@ struct GridNetwork
  * side 707 gives about a million.  Costs are uniform in [1, 100), about
  * 10% of the edges are one-way (reverse_cost -1), about 5% of the
  * intersections forbid one turn and about 5% penalise one (20 to 200).
- * The two-edge chains come last in the restriction array, so the network
- * without them is the same network minus a tail.
+ * The two-edge chains come after the one-edge restrictions, so the network
+ * without them is the same network minus a tail; the long chains come last,
+ * drawn from a stream of their own, so the long-chain variant is the same
+ * network plus a tail.
  */
 void make_grid_network(const GridNetworkOptions &options,
                        std::vector<edge> &edges,

@@ -2,10 +2,12 @@
  * grid_network_export: writes one generated grid network as two CSV files,
  * for loading into PostgreSQL with COPY ... (FORMAT csv, HEADER).
  *
- *   grid_network_export [--side=N] [--seed=S] [--no-chains] [--shuffle] EDGES.csv RESTRICTIONS.csv
+ *   grid_network_export [--side=N] [--seed=S] [--no-chains] [--long-chains=SHARE] [--shuffle]
+ *                       EDGES.csv RESTRICTIONS.csv
  *
- * --shuffle writes the same network with random ids and rows in random
- * order (shuffle_grid_network, seeded by --seed).
+ * --long-chains adds chains of 2 to 5 via edges at that share of the
+ * intersections (0.05: 5%).  --shuffle writes the same network with random
+ * ids and rows in random order (shuffle_grid_network, seeded by --seed).
  */
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +19,8 @@ namespace {
 
 int usage()
 {
-    fputs("usage: grid_network_export [--side=N] [--seed=S] [--no-chains] [--shuffle] "
-          "EDGES.csv RESTRICTIONS.csv\n", stderr);
+    fputs("usage: grid_network_export [--side=N] [--seed=S] [--no-chains] "
+          "[--long-chains=SHARE] [--shuffle] EDGES.csv RESTRICTIONS.csv\n", stderr);
     return 2;
 }
 
@@ -55,6 +57,8 @@ int main(int argc, char **argv)
             options.two_edge_chains = false;
         else if (strcmp(arg, "--shuffle") == 0)
             shuffle = true;
+        else if (strncmp(arg, "--long-chains=", 14) == 0)
+            options.long_chain_share = atof(arg + 14);
         else if (arg[0] == '-' || npaths == 2)
             return usage();
         else

@@ -121,6 +121,46 @@ TEST(GridNetwork, RestrictionsAreTurnsAtOneIntersection)
                      without.restrictions.size() * sizeof(restriction)), 0);
 }
 
+// The long-chain variant is the same network plus a tail of chains of 2 to
+// 5 via edges at about the asked share of the intersections, each a walk
+// into the intersection where its target leaves, never straight back.
+TEST(GridNetwork, LongChainsAreWalksAddedAtTheEnd)
+{
+    GridNetworkOptions options;
+    options.side = 60;
+    options.seed = 5;
+    const GridNetwork plain = make_grid_network(options);
+    options.long_chain_share = 0.05;
+    const GridNetwork n = make_grid_network(options);
+    EXPECT_TRUE(same_edges(plain.edges, n.edges));
+    ASSERT_GT(n.restrictions.size(), plain.restrictions.size());
+    EXPECT_EQ(memcmp(plain.restrictions.data(), n.restrictions.data(),
+                     plain.restrictions.size() * sizeof(restriction)), 0);
+    const size_t added = n.restrictions.size() - plain.restrictions.size();
+    const size_t intersections = 60 * 60;
+    EXPECT_GT(added, intersections * 3 / 100);
+    EXPECT_LT(added, intersections * 7 / 100);
+    int lengths[TRSP_MAX_VIA + 1] = {};
+    auto meets = [&](int32_t a_id, int32_t b_id) {
+        const edge &a = n.edges[a_id - 1], &b = n.edges[b_id - 1];
+        return a.source == b.source || a.source == b.target || a.target == b.source || a.target == b.target;
+    };
+    for (size_t k = plain.restrictions.size(); k < n.restrictions.size(); ++k) {
+        const restriction &r = n.restrictions[k];
+        const int vias = via_length(r);
+        ASSERT_TRUE(vias >= 2 && vias <= 5);
+        ++lengths[vias];
+        EXPECT_TRUE(meets(r.target_id, r.via[0]));
+        for (int j = 0; j + 1 < vias; ++j) {
+            EXPECT_NE(r.via[j], r.via[j + 1]);
+            EXPECT_TRUE(meets(r.via[j], r.via[j + 1]));
+        }
+        EXPECT_TRUE(r.to_cost == kForbiddenTurnCost || (r.to_cost >= 20.0 && r.to_cost < 200.0));
+    }
+    for (int vias = 2; vias <= 5; ++vias)
+        EXPECT_GT(lengths[vias], 0) << vias << " via edges";
+}
+
 TEST(GridNetwork, CsvLoadsBackToTheSameRecords)
 {
     GridNetwork n = grid(30, 11);

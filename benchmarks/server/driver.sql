@@ -18,11 +18,13 @@ CREATE TABLE bench_query (
     kind  text NOT NULL CHECK (kind IN ('vertex_corner', 'vertex_pair', 'edge_corner',
                                         'count_floor', 'read_floor', 'edge_floor',
                                         'read_phase', 'vertex_shuffled', 'one_to_100', 'matrix',
-                                        'points')),
+                                        'points', 'chains')),
     -- velmora_trsp.max_threads for the batch kinds
     threads int NOT NULL DEFAULT 1,
     label text NOT NULL,
-    sql   text NOT NULL
+    sql   text NOT NULL,
+    -- velmora_trsp.exact_via_chains while the statement runs
+    exact_via_chains bool NOT NULL DEFAULT false
 );
 
 -- Rounds below 1 are warm-up: run, checked, not reported.
@@ -186,8 +188,9 @@ DECLARE
     result bigint;
     total int := (SELECT count(*) FROM bench_query);
 BEGIN
-    FOR q IN SELECT id, sql, threads FROM bench_query ORDER BY (id + round) % total, id LOOP
+    FOR q IN SELECT id, sql, threads, exact_via_chains FROM bench_query ORDER BY (id + round) % total, id LOOP
         PERFORM set_config('velmora_trsp.max_threads', q.threads::text, false);
+        PERFORM set_config('velmora_trsp.exact_via_chains', q.exact_via_chains::text, true);
         started := clock_timestamp();
         EXECUTE q.sql INTO result;
         INSERT INTO bench_sample

@@ -46,6 +46,7 @@ start_cluster() {
     cp "$build/bench_read_floor.so" "$CLUSTER_DIR/bench_read_floor.so"
     chmod 755 "$CLUSTER_DIR/bench_read_floor.so"
     cluster_psql -c "CREATE EXTENSION velmora_trsp" -f "$here/driver.sql" -f "$here/batches.sql" \
+        -f "$here/via_chains.sql" \
         -c "CREATE FUNCTION bench_read_floor(text, bool, text) RETURNS bigint
             AS '$CLUSTER_DIR/bench_read_floor.so', 'bench_read_floor'
             LANGUAGE C VOLATILE"
@@ -72,9 +73,29 @@ SQL
 
 load_network() {
     local side="$1" summary
-    echo "==> grid $side x $side: $(load_tables "$side" "$side")"
-    query -c "SELECT bench_add_network($side, $((seed % 1000)) / 1000.0, $pairs)" \
-        -c "SELECT bench_add_batches($side, $((seed % 1000)) / 1000.0)" >/dev/null
+    local edges="$out/edges_$side.csv" restrictions="$out/restrictions_$side.csv"
+    local long_restrictions="$out/restrictions_long_$side.csv"
+    echo "==> grid $side x $side: $("$build/grid_network_export" --side="$side" --seed="$seed" \
+        "$edges" "$restrictions")"
+    # The same network with chains of 2 to 5 via edges at 5% of the
+    # intersections; only its restrictions are kept.
+    echo "    long-chain variant: $("$build/grid_network_export" --side="$side" --seed="$seed" \
+        --long-chains=0.05 "$out/edges_long_$side.csv" "$long_restrictions")"
+    cluster_psql >/dev/null <<SQL
+CREATE TABLE edges_$side (id int4, source int4, target int4, cost float8, reverse_cost float8);
+CREATE TABLE restrictions_$side (target_id int4, via_path text, to_cost float8);
+\\copy edges_$side FROM '$edges' (FORMAT csv, HEADER)
+\\copy restrictions_$side FROM '$restrictions' (FORMAT csv, HEADER)
+CREATE TABLE restrictions_long_$side (target_id int4, via_path text, to_cost float8);
+\\copy restrictions_long_$side FROM '$long_restrictions' (FORMAT csv, HEADER)
+VACUUM (FREEZE, ANALYZE) edges_$side;
+VACUUM (FREEZE, ANALYZE) restrictions_$side;
+VACUUM (FREEZE, ANALYZE) restrictions_long_$side;
+SELECT bench_add_network($side, $((seed % 1000)) / 1000.0, $pairs);
+SELECT bench_add_batches($side, $((seed % 1000)) / 1000.0);
+SELECT bench_add_chains($side);
+SQL
+    rm -f "$edges" "$restrictions" "$out/edges_long_$side.csv" "$long_restrictions"
     if [ "$shuffled" = 1 ]; then
         summary="$(load_tables "$side" "${side}_shuffled" --shuffle)"
         echo "    shuffled rows and ids: $summary"
@@ -130,6 +151,7 @@ probe_memory() {
                 bytes="$(fresh_backend_peak "$sql")"
                 query -c "INSERT INTO bench_memory VALUES ($side, '$probe', $bytes)" >/dev/null
             done
+            probe_chain_memory "$side"
         done
         # The batches on the largest grid, on 1 and 8 threads.
         side="${sides[${#sides[@]} - 1]}"
@@ -139,6 +161,23 @@ probe_memory() {
             bytes="$(fresh_backend_peak "SET velmora_trsp.max_threads = ${probe#*_}" "$sql")"
             query -c "INSERT INTO bench_memory VALUES ($side, '$probe', $bytes)" >/dev/null
         done
+    done
+}
+
+# Peak memory of the exact via-chain calls: the own restrictions with the
+# setting on (call_on; "call" is the same call off), and the long-chain
+# variant off and on.
+probe_chain_memory() {
+    local side="$1" probe label sql bytes
+    for probe in call_on long_off long_on; do
+        case "$probe" in
+            call_on) label="vertex corners, own restrictions, exact on" ;;
+            long_off) label="vertex corners, long chains, exact off" ;;
+            long_on) label="vertex corners, long chains, exact on" ;;
+        esac
+        sql="$(query -c "SELECT sql FROM bench_query WHERE side = $side AND label = '$label'")"
+        bytes="$(fresh_backend_peak "SET velmora_trsp.exact_via_chains = ${probe##*_}" "$sql")"
+        query -c "INSERT INTO bench_memory VALUES ($side, '$probe', $bytes)" >/dev/null
     done
 }
 
@@ -279,6 +318,19 @@ write_results() {
             "figures are noisy; they come from interleaved rounds, never from separate runs."
         echo
         query -f "$here/batch_report.sql"
+        echo
+        echo "## Exact via chains"
+        echo
+        echo "The corner-to-corner calls with velmora_trsp.exact_via_chains off and on, timed" \
+            "in the same interleaved rounds, with the network's own restrictions (its few" \
+            "two-edge chains) and with the long-chain variant: the same network and" \
+            "restrictions plus a chain of 2 to 5 via edges at 5% of the intersections" \
+            "(\`grid_network_export --long-chains=0.05\`). Peak above floor: VmHWM of a" \
+            "fresh backend after the call minus that after the read floor (medians of" \
+            "$memory_probes probes); the own-restrictions row compares it with the call" \
+            "measured above."
+        echo
+        query -f "$here/via_chains_report.sql"
         echo
         profile_section
         if [ -n "$notes" ]; then

@@ -49,6 +49,7 @@ add_library(velmora_trsp MODULE
   src/combination_reader.c
   src/trsp_batch.c
   src/memory_limit.c
+  src/via_chain_setting.c
 )
 target_include_directories(velmora_trsp SYSTEM PRIVATE "${PG_INCLUDEDIR_SERVER}")
 # Only the server's entry points are exported, so that no helper of ours

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "random_trsp_case.h"
+#include "route_case_generator.h"
 
 namespace {
 
@@ -164,7 +165,29 @@ void expectBatchesMatch(uint64_t baseSeed, uint64_t cases, const TrspCaseSize &s
     EXPECT_GT(compared, cases / 2);
 }
 
+struct ExactViaChainsOn
+{
+    ExactViaChainsOn() { trsp_set_exact_via_chains(true); }
+    ~ExactViaChainsOn() { trsp_set_exact_via_chains(false); }
+};
+
 }  // namespace
+
+// With velmora_trsp.exact_via_chains on, on networks whose chains of 2 to
+// 5 via edges change the routes, batches still answer as the single calls.
+TEST(BatchSearch, ExactViaChainBatchesGiveTheSingleCallsRows)
+{
+    const ExactViaChainsOn exact;
+    const uint64_t cases = envOr("BATCH_CASES", 1500);
+    for (bool dovertex : {true, false}) {
+        uint64_t compared = 0;
+        for (uint64_t i = 0; i < cases && !::testing::Test::HasFailure(); ++i) {
+            const uint64_t seed = envOr("BATCH_SEED", 1) + 4000000 + i;
+            compared += expectBatchMatchesSingleCalls(seed, makeRouteCase(seed, RuleReach::Chains), dovertex, {1, 3});
+        }
+        EXPECT_GT(compared, cases / 2);
+    }
+}
 
 TEST(BatchSearch, VertexBatchesGiveTheSingleCallsRowsSmall)
 {

@@ -84,6 +84,7 @@ std::vector<restriction> failureRules()
 struct Request
 {
     bool edgeMode;
+    bool exactViaChains = false; /* the rule with two via edges lies on the route */
     std::vector<edge> edges = failureNetwork();
     std::vector<restriction> restrictions = failureRules();
 
@@ -92,6 +93,7 @@ struct Request
         path_element *path = nullptr;
         int32_t count = -7;
         const char *message = nullptr;
+        trsp_set_exact_via_chains(exactViaChains);
         allocationFailed = false;
         allocationsBeforeFailure = allowed;
         int32_t code = edgeMode
@@ -102,6 +104,7 @@ struct Request
                                                static_cast<int32_t>(restrictions.size()), 0, 40, true, true, &path,
                                                &count, &message);
         allocationsBeforeFailure = -1;
+        trsp_set_exact_via_chains(false);
         Outcome outcome;
         outcome.code = code;
         if (code != 0)
@@ -159,6 +162,12 @@ TEST(AllocationFailure, VertexSearchFailsCleanlyAtEveryAllocation)
 TEST(AllocationFailure, EdgeSearchFailsCleanlyAtEveryAllocation)
 {
     failEveryAllocationInTurn([](long allowed) { return Request{true}.run(allowed); });
+}
+
+TEST(AllocationFailure, ExactViaChainSearchesFailCleanlyAtEveryAllocation)
+{
+    failEveryAllocationInTurn([](long allowed) { return Request{false, true}.run(allowed); });
+    failEveryAllocationInTurn([](long allowed) { return Request{true, true}.run(allowed); });
 }
 
 TEST(AllocationFailure, FailedResultAllocationIsOutOfMemory)
@@ -257,7 +266,7 @@ namespace
 {
 /* A batch over the failure network: four requests, answered on `threads`
  * threads, its rows concatenated. */
-Outcome runFailureBatch(bool edgeMode, long allowed, int32_t threads)
+Outcome runFailureBatch(bool edgeMode, long allowed, int32_t threads, bool exactViaChains = false)
 {
     const std::vector<edge> edges = failureNetwork();
     const std::vector<restriction> rules = failureRules();
@@ -268,6 +277,7 @@ Outcome runFailureBatch(bool edgeMode, long allowed, int32_t threads)
     trsp_batch_result result{};
     int32_t failedRequest = -7;
     const char *message = nullptr;
+    trsp_set_exact_via_chains(exactViaChains);
     allocationFailed = false;
     allocationsBeforeFailure = allowed;
     const int32_t code = trsp_batch_wrapper(edges.data(), static_cast<uint32_t>(edges.size()), rules.data(),
@@ -275,6 +285,7 @@ Outcome runFailureBatch(bool edgeMode, long allowed, int32_t threads)
                                             static_cast<int32_t>(requests.size()), true, threads, &result,
                                             &failedRequest, &message);
     allocationsBeforeFailure = -1;
+    trsp_set_exact_via_chains(false);
     Outcome outcome;
     outcome.code = code;
     if (code != 0)
@@ -294,11 +305,13 @@ Outcome runFailureBatch(bool edgeMode, long allowed, int32_t threads)
 
 TEST(AllocationFailure, BatchesFailCleanlyAtEveryAllocation)
 {
-    for (bool edgeMode : {false, true})
-    {
-        EXPECT_EQ(runFailureBatch(edgeMode, -1, 3), runFailureBatch(edgeMode, -1, 1));
-        failEveryAllocationInTurn([edgeMode](long allowed) { return runFailureBatch(edgeMode, allowed, 1); });
-    }
+    for (bool exact : {false, true})
+        for (bool edgeMode : {false, true})
+        {
+            EXPECT_EQ(runFailureBatch(edgeMode, -1, 3, exact), runFailureBatch(edgeMode, -1, 1, exact));
+            failEveryAllocationInTurn(
+                [edgeMode, exact](long allowed) { return runFailureBatch(edgeMode, allowed, 1, exact); });
+        }
 }
 
 /* The edge form's workers allocate result arrays of their own: a refusal

@@ -195,27 +195,6 @@ struct HandCheckedCase
     std::vector<path_element> rows;
 };
 
-TrspCase vertexRequest(std::vector<edge> edges, std::vector<restriction> restrictions,
-                       int32_t start, int32_t end)
-{
-    TrspCase c;
-    c.edges = std::move(edges);
-    c.restrictions = std::move(restrictions);
-    c.start = start;
-    c.end = end;
-    return c;
-}
-
-TrspCase edgeRequest(std::vector<edge> edges, std::vector<restriction> restrictions,
-                     int32_t start_edge, double start_pos, int32_t end_edge, double end_pos)
-{
-    TrspCase c = vertexRequest(std::move(edges), std::move(restrictions), start_edge, end_edge);
-    c.edgeMode = true;
-    c.startPos = start_pos;
-    c.endPos = end_pos;
-    return c;
-}
-
 constexpr int32_t kMaxId = std::numeric_limits<int32_t>::max();
 
 // Every expected row below was worked out by hand from the search rules;

@@ -25,11 +25,10 @@
 #include "random_trsp_case.h"
 #include "route_case_generator.h"
 #include "route_certificate.h"
+#include "route_judge.h"
 
 namespace
 {
-const char *const kPredecessorCycle = "Path contains a negative cost cycle";
-
 // Negative rule costs can make a search improve for ever.  The engine polls
 // once per 4096 queue pops; small requests that end need far fewer.
 constexpr int kPollsBeforeInterrupt = 8;
@@ -40,133 +39,43 @@ TrspOutcome runWithInterrupt(const TrspCase &request)
                                      kPollsBeforeInterrupt);
 }
 
-std::string expectedMessage(RouteModel::Presence presence)
-{
-    switch (presence)
-    {
-    case RouteModel::Presence::SourceMissing: return "Source Not Found";
-    case RouteModel::Presence::DestinationMissing: return "Destination Not Found";
-    case RouteModel::Presence::Present: break;
-    }
-    return "Path Not Found";
-}
-
-std::string joined(const std::vector<std::string> &lines)
-{
-    std::string out;
-    for (const std::string &line : lines)
-        out += "  " + line + "\n";
-    return out;
-}
-
-// The judges say what is wrong with the engine's answer to one request;
-// nothing when it is right.
 std::string judgeExactly(const RouteModel &model, const TrspOutcome &outcome)
 {
-    const ExactAnswer exact = exactOptimum(model);
-    if (exact.kind != ExactAnswer::Kind::Found)
-    {
-        const std::string message = expectedMessage(model.presence());
-        if (outcome.rc != -1 || outcome.message != message)
-            return "expected failure \"" + message + "\"";
-        return {};
-    }
-    if (outcome.rc != 0)
-        return "a route of cost " + std::to_string(exact.cost) + " exists";
-    const RouteCheck check = checkRoute(model, outcome.rows, RowPricing::EveryRow);
-    if (!check.problems.empty())
-        return "the rows are no valid route:\n" + joined(check.problems);
-    if (!nearlyEqual(totalCost(outcome.rows), exact.cost) || !nearlyEqual(check.pricedCost, exact.cost))
-        return "total " + std::to_string(totalCost(outcome.rows)) + " (priced " + std::to_string(check.pricedCost) +
-               "), the optimum is " + std::to_string(exact.cost);
-    return {};
-}
-
-std::string judgeWalk(const RouteModel &model, const TrspOutcome &outcome)
-{
-    const bool negative = model.hasNegativeRule();
-    if (outcome.rc != 0)
-    {
-        if (negative && outcome.message == TRSP_INTERRUPTED_MESSAGE)
-            return {}; // a runaway search, stopped
-        const std::string message = expectedMessage(model.presence());
-        const bool cycle = negative && outcome.message == kPredecessorCycle &&
-                           model.presence() == RouteModel::Presence::Present;
-        if (outcome.rc != -1 || (outcome.message != message && !cycle))
-            return "expected failure \"" + message + "\"";
-        return {};
-    }
-    if (model.presence() != RouteModel::Presence::Present)
-        return "expected failure \"" + expectedMessage(model.presence()) + "\"";
-    const RouteCheck check = checkRoute(model, outcome.rows, pricingFor(model));
-    if (!check.problems.empty())
-        return "the rows are no valid route:\n" + joined(check.problems);
-    return {};
+    return judgeAgainstOptimum(model, exactOptimum(model), outcome);
 }
 
 std::string judge(const RouteModel &model, const TrspOutcome &outcome)
 {
     if (!outcome.untouchedKept)
         return "an out-parameter that must be left alone was written";
-    return model.dijkstraIsExact() ? judgeExactly(model, outcome) : judgeWalk(model, outcome);
+    return model.dijkstraIsExact() ? judgeExactly(model, outcome) : judgeWalk(model, outcome, pricingFor(model));
 }
 
 // `shuffled` runs each request as a table in random order.
 void expectRightAnswers(RuleReach reach, bool shuffled = false)
 {
-    const uint64_t firstSeed = envOr("OPTIMALITY_SEED", 20261223);
-    const uint64_t cases = envOr("OPTIMALITY_CASES", 10000);
-    int failures = 0;
-    for (uint64_t i = 0; i < cases && failures < 10; ++i)
-    {
-        const uint64_t seed = firstSeed + i;
-        const TrspCase request = shuffled ? shuffledTrspCase(makeRouteCase(seed, reach), seed)
-                                          : makeRouteCase(seed, reach);
-        const RouteModel model(request);
-        const TrspOutcome outcome = runWithInterrupt(request);
-        const std::string wrong = judge(model, outcome);
-        if (wrong.empty())
-            continue;
-        ++failures;
-        ADD_FAILURE() << "OPTIMALITY_SEED=" << seed << " OPTIMALITY_CASES=1 --gtest_filter=*."
-                      << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": " << wrong << "\n"
-                      << describeTrspCase(request) << "engine: " << describeTrspOutcome(outcome);
-    }
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    expectForSeeds(
+        envOr("OPTIMALITY_SEED", 20261223), envOr("OPTIMALITY_CASES", 10000),
+        [&](uint64_t seed) {
+            const TrspCase request = shuffled ? shuffledTrspCase(makeRouteCase(seed, reach), seed)
+                                              : makeRouteCase(seed, reach);
+            const TrspOutcome outcome = runWithInterrupt(request);
+            const std::string wrong = judge(RouteModel(request), outcome);
+            return wrong.empty() ? wrong
+                                 : wrong + "\n" + describeTrspCase(request) + "engine: " + describeTrspOutcome(outcome);
+        },
+        [&](uint64_t seed) {
+            return "OPTIMALITY_SEED=" + std::to_string(seed) + " OPTIMALITY_CASES=1 --gtest_filter=*." + test;
+        });
 }
 
 // Requests worked out by hand.  Both the oracle and the engine must give
 // these answers, so that a fault in the oracle cannot hide one in the
 // engine.
-struct KnownAnswer
-{
-    const char *name;
-    TrspCase request;
-    ExactAnswer::Kind kind;
-    double cost;
-};
 
 const double kClosed = -1.0;
 const double kForbidden = 1e15;
-
-TrspCase vertexRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t start, int32_t end)
-{
-    TrspCase r;
-    r.edges = std::move(edges);
-    r.restrictions = std::move(rules);
-    r.start = start;
-    r.end = end;
-    return r;
-}
-
-TrspCase edgeRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t startEdge, double startPos,
-                     int32_t endEdge, double endPos)
-{
-    TrspCase r = vertexRequest(std::move(edges), std::move(rules), startEdge, endEdge);
-    r.edgeMode = true;
-    r.startPos = startPos;
-    r.endPos = endPos;
-    return r;
-}
 
 using Kind = ExactAnswer::Kind;
 
@@ -217,11 +126,6 @@ const KnownAnswer kKnownAnswers[] = {
     {"nor reaches its end along one edge", edgeRequest({{1, 0, 1, 4, 4}}, {}, 1, 0.5, 1, std::nan("")),
      Kind::NoRoute, 0},
 };
-
-void PrintTo(const KnownAnswer &known, std::ostream *out)
-{
-    *out << known.name << "\n" << describeTrspCase(known.request);
-}
 
 class KnownAnswers : public ::testing::TestWithParam<KnownAnswer>
 {

@@ -26,14 +26,18 @@
 #include <cstddef>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "chain_states.h"
+#include "engine_hooks.h"
 #include "flat_array.h"
 #include "id_mapper.h"
 #include "monotone_queue.h"
 #include "search_queue.h"
 #include "trsp_boundary.h"
+#include "via_chain_automaton.h"
 
 /* One entry of the rule list built from a restriction: the target edge id
  * first, then the via ids, nearest first. */
@@ -80,6 +84,25 @@ constexpr uint32_t kRuledEdgeFlag = 1u << 31;
  * so the search needs no run lengths. */
 constexpr int32_t kRunEndState = INT32_MAX;
 
+/* Calls visit(successor) for every open successor in the run that starts
+ * at `candidate`, except a U-turn onto edge `current`. */
+template <class Visit>
+inline void forEachOpenSuccessor(const Successor *candidate, int32_t current, Visit visit)
+{
+    for (;; ++candidate)
+    {
+        if (!(candidate->stepCost >= 0))
+        {
+            if (candidate->state == kRunEndState)
+                break;
+            continue;
+        }
+        if ((candidate->state >> 1) == current)
+            continue; /* no U-turn onto the edge just travelled */
+        visit(*candidate);
+    }
+}
+
 /* The running search's record of one state: the lowest cost found so far
  * for a route ending with this traversal, and the state before it (-1 at a
  * seed).  Kept together because an improvement writes both. */
@@ -95,6 +118,8 @@ struct StateRecord
 struct SearchState
 {
     FlatArray<StateRecord> stateRecords;
+    /* With exact via chains: the states beyond the plain ones. */
+    ChainStates chainStates;
     SearchQueue queue;
     MonotoneQueue monotoneQueue;
     trsp_engine::EngineVector<path_element> pathElements;
@@ -102,8 +127,25 @@ struct SearchState
     void release()
     {
         stateRecords.release();
+        chainStates.release();
         queue.release();
         monotoneQueue.release();
+    }
+
+    /* Plain states (traversals) below stateRecords.size(), chain states
+     * above. */
+    bool isPlainState(int32_t state) const { return static_cast<size_t>(state) < stateRecords.size(); }
+    double stateCost(int32_t state) const
+    {
+        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].cost : chainStates.cost(state);
+    }
+    int32_t stateParent(int32_t state) const
+    {
+        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].parent : chainStates.parent(state);
+    }
+    int32_t traversalOf(int32_t state) const
+    {
+        return isPlainState(state) ? state : chainStates.traversal(state);
     }
 };
 
@@ -179,7 +221,10 @@ private:
     bool inputLayoutIsLocal() const;
     void orderForLocality();
     /* How the queue breaks ties: by input order. */
-    TieOrder tieOrder() const { return TieOrder{isRenumbered ? inputPosition.data() : nullptr}; }
+    TieOrder tieOrder() const
+    {
+        return TieOrder{isRenumbered ? inputPosition.data() : nullptr, 2 * static_cast<uint32_t>(inputPosition.size())};
+    }
     int32_t addVirtualNode();
     void addVirtualEdge(int32_t startNode, int32_t endNode, double cost, int32_t shownId);
     void finalizeAdjacency();
@@ -189,6 +234,12 @@ private:
     int32_t nodeIdOf(int32_t node) const;
     int32_t findNode(int32_t nodeId) const;
     const Successor *loopListBegin(int32_t edgeIndex) const;
+    /* The successors of a traversal of edge `current` that reached the run
+     * named by `reached`. */
+    const Successor *successorsOf(uint32_t reached, int32_t current) const
+    {
+        return (reached & kLoopEdgeFlag) ? loopListBegin(current) : nodeSuccessors.data() + (reached & kReachedRunMask);
+    }
     int32_t runEnd(int32_t node) const { return nodeFirstOut[static_cast<size_t>(node) + 1] - 1; }
     trsp_engine::EngineVector<int32_t> virtualNodeEdges(int32_t node) const;
     void refreshSuccessorRules();
@@ -202,11 +253,31 @@ private:
     void prepareSearch(SearchState &search) const;
     /* The search loop (search_loop.h): seeds from startNode, then pops and
      * expands until goal(state, runStart) returns true for a popped state
-     * (true is returned) or the queue is empty (false). */
-    template <class Queue, class Goal>
+     * (true is returned) or the queue is empty (false).  kChains: the exact
+     * via-chain search, whose expansion is exploreChains. */
+    template <class Queue, class Goal, bool kChains>
     bool runSearch(SearchState &search, Queue &open, int32_t startNode, Goal &goal) const;
+    /* runSearch of the plain or the exact via-chain search, as the graph's
+     * rules ask, with the queue its costs allow. */
+    template <class Goal>
+    bool runAnySearch(SearchState &search, int32_t startNode, Goal &goal) const;
+    /* The exact via-chain search's loop, behind a goal of one type. */
+    using ChainGoal = std::function<bool(int32_t, uint32_t)>;
+    bool runChainSearch(SearchState &search, int32_t startNode, const ChainGoal &goal) const;
     template <class Queue>
     void explore(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
+    bool searchesChains() const { return !viaChains.empty(); }
+
+    /* The exact search through via chains (via_chain_rules.cpp,
+     * chain_search.cpp); runSearch<Queue, Goal, true> drives it. */
+    void splitViaChains(trsp_engine::EngineVector<std::pair<int32_t, Rule>> &added, std::vector<int32_t> &chainEdges);
+    void markChainBlocks(const std::vector<int32_t> &chainEdges);
+    bool isVirtualEdge(int32_t edgeIndex) const;
+    template <class Queue>
+    void exploreChains(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
+    double shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const;
+    int32_t plainProgress(int32_t edgeIndex, uint32_t reached) const;
+    int32_t chainSymbol(int32_t edgeIndex) const;
 
     bool get_single_cost(double total, path_element **path, int32_t *pathCount);
     /* Appends the rows from the start to `state` to search.pathElements;
@@ -265,6 +336,18 @@ private:
      * it; without one the search can use the monotone queue. */
     bool hasNegativeRuleCost = false;
     bool isTurnRestrictOn = false;
+
+    /* Exact routes through via chains: taken from the module-wide setting
+     * when the object is made.  When on, rules with two or more via edges
+     * live in the automaton instead of the rule blocks.  Edges that begin a
+     * chain have a block (maybe without rules), numbered from
+     * firstChainBlock on, that holds the progress of their plain states. */
+    bool exactViaChains = trsp_engine::exactViaChainsRequested();
+    ViaChainAutomaton viaChains;
+    std::vector<int32_t> chainBaseProgress; /* by block - firstChainBlock */
+    int32_t firstChainBlock = INT32_MAX;
+    /* Edges from here on are pieces of the start or end edge. */
+    int32_t firstPieceEdge = INT32_MAX;
 
     /* The single request's search. */
     SearchState ownSearch;

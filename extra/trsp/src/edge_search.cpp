@@ -27,6 +27,8 @@ void GraphDefinition::prepareSearch(SearchState &search) const
         search.stateRecords.reset(stateCount);
     for (StateRecord &record : search.stateRecords)
         record.cost = kUnreachedCost;
+    if (searchesChains())
+        search.chainStates.reset(static_cast<int32_t>(stateCount));
     if (hasNegativeRuleCost)
     {
         search.queue.clear(tieOrder());
@@ -62,8 +64,7 @@ int32_t GraphDefinition::search(int32_t startNode, int32_t endNode, path_element
         result = assembleResult(state, endNode, path, pathCount, errMsg);
         return true;
     };
-    const bool reached = hasNegativeRuleCost ? runSearch(ownSearch, ownSearch.queue, startNode, stopAtEnd)
-                                             : runSearch(ownSearch, ownSearch.monotoneQueue, startNode, stopAtEnd);
+    const bool reached = runAnySearch(ownSearch, startNode, stopAtEnd);
     if (!reached)
     {
         if (isEdgeToEdge && startEdgeId == endEdgeId &&

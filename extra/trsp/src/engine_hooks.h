@@ -64,6 +64,10 @@ extern ResultAllocator resultAllocator;
 /* Allocates a result array of `count` elements or throws std::bad_alloc. */
 void *allocateResult(size_t bytes);
 
+/* The setting trsp_set_exact_via_chains() installed: search exactly
+ * through rules with two or more via edges. */
+bool exactViaChainsRequested();
+
 inline const char *const kOutOfMemory = "Out of memory";
 inline const char *const kUnexpected = "Unexpected failure in the search engine";
 

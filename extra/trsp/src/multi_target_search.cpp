@@ -60,10 +60,7 @@ void MultiTargetSearch::run(int32_t startVertex, const std::vector<int32_t> &tar
             return false;
         return reachTargetsAt(state, runStart, keepRows, outcomes);
     };
-    if (graph.hasNegativeRuleCost)
-        graph.runSearch(search, search.queue, startNode, allReached);
-    else
-        graph.runSearch(search, search.monotoneQueue, startNode, allReached);
+    graph.runAnySearch(search, startNode, allReached);
 
     /* Targets never reached keep kNoPath; their bits go. */
     for (const auto &target : targetRuns)
@@ -81,8 +78,9 @@ bool MultiTargetSearch::reachTargetsAt(int32_t state, uint32_t runStart, bool ke
     if (walked)
     {
         /* The closing row at the end vertex, as the single request gives. */
-        const GraphEdgeInfo &last = graph.edgeVector[static_cast<size_t>(state >> 1)];
-        const int32_t endNode = (state & 1) ? last.endNode : last.startNode;
+        const int32_t traversal = search.traversalOf(state);
+        const GraphEdgeInfo &last = graph.edgeVector[static_cast<size_t>(traversal >> 1)];
+        const int32_t endNode = (traversal & 1) ? last.endNode : last.startNode;
         search.pathElements.push_back(path_element{graph.nodeIdOf(endNode), -1, 0.0});
     }
     double total = 0.0;

@@ -17,12 +17,11 @@
  * only be a cycle, which negative restriction costs can create. */
 bool GraphDefinition::construct_path(SearchState &search, int32_t state) const
 {
-    const FlatArray<StateRecord> &stateRecords = search.stateRecords;
     trsp_engine::EngineVector<path_element> &pathElements = search.pathElements;
     trsp_engine::EngineVector<int32_t> chain;
-    for (int32_t s = state; s != -1; s = stateRecords[static_cast<size_t>(s)].parent)
+    for (int32_t s = state; s != -1; s = search.stateParent(s))
     {
-        if (chain.size() >= stateRecords.size())
+        if (chain.size() >= search.stateRecords.size() + search.chainStates.size())
             return false;
         chain.push_back(s);
     }
@@ -31,8 +30,9 @@ bool GraphDefinition::construct_path(SearchState &search, int32_t state) const
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
         const int32_t s = *it;
-        const GraphEdgeInfo &e = edgeVector[static_cast<size_t>(s >> 1)];
-        const bool forward = (s & 1) != 0;
+        const int32_t traversal = search.traversalOf(s);
+        const GraphEdgeInfo &e = edgeVector[static_cast<size_t>(traversal >> 1)];
+        const bool forward = (traversal & 1) != 0;
         path_element element;
         element.vertex_id = nodeIdOf(forward ? e.startNode : e.endNode);
         element.edge_id = e.edgeId;
@@ -44,7 +44,7 @@ bool GraphDefinition::construct_path(SearchState &search, int32_t state) const
         }
         else
         {
-            const double recorded = stateRecords[static_cast<size_t>(s)].cost;
+            const double recorded = search.stateCost(s);
             element.cost = recorded - reachedCost;
             reachedCost = recorded;
         }
@@ -57,7 +57,7 @@ int32_t GraphDefinition::assembleResult(int32_t lastState, int32_t endNode,
                                         path_element **path, int32_t *pathCount,
                                         const char **errMsg)
 {
-    const double total = ownSearch.stateRecords[static_cast<size_t>(lastState)].cost;
+    const double total = ownSearch.stateCost(lastState);
     trsp_engine::EngineVector<path_element> &pathElements = ownSearch.pathElements;
     if (!construct_path(ownSearch, lastState))
     {

@@ -18,14 +18,20 @@
  * through a rule that looks further back than the edge being left, which
  * needs that edge to be such a rule's nearest via edge.  Equal new costs
  * change nothing, as only strict improvements are recorded.
+ *
+ * With exact via chains (kChains, chain_search.cpp) a state also carries
+ * the progress along the chains, every price depends on the state alone,
+ * and every stale entry is skipped.
  */
 #ifndef TRSP_SEARCH_LOOP_H
 #define TRSP_SEARCH_LOOP_H
 
+#include <functional>
+
 #include "GraphDefinition.h"
 #include "engine_hooks.h"
 
-template <class Queue, class Goal>
+template <class Queue, class Goal, bool kChains>
 bool GraphDefinition::runSearch(SearchState &search, Queue &open, int32_t startNode, Goal &goal) const
 {
     FlatArray<StateRecord> &stateRecords = search.stateRecords;
@@ -53,18 +59,37 @@ bool GraphDefinition::runSearch(SearchState &search, Queue &open, int32_t startN
         {
             /* The next entry's records are likely needed next: start
              * loading them while this one is expanded. */
-            __builtin_prefetch(&stateRecords[static_cast<size_t>(next->state)]);
+            if (!kChains || search.isPlainState(next->state))
+                __builtin_prefetch(&stateRecords[static_cast<size_t>(next->state)]);
             __builtin_prefetch(&nodeSuccessors[next->reached & kReachedRunMask]);
         }
         const int32_t state = top.state;
-        if (top.cost > stateRecords[static_cast<size_t>(state)].cost &&
-            !(hasLongRules && longRuleHead[static_cast<size_t>(state >> 1)]))
+        if (kChains ? top.cost > search.stateCost(state)
+                    : top.cost > stateRecords[static_cast<size_t>(state)].cost &&
+                          !(hasLongRules && longRuleHead[static_cast<size_t>(state >> 1)]))
             continue;
         if (goal(state, top.reached & kReachedRunMask))
             return true;
-        explore(search, open, top.reached, state);
+        if constexpr (kChains)
+            exploreChains(search, open, top.reached, state);
+        else
+            explore(search, open, top.reached, state);
     }
     return false;
+}
+
+template <class Goal>
+bool GraphDefinition::runAnySearch(SearchState &search, int32_t startNode, Goal &goal) const
+{
+    if (searchesChains())
+    {
+        /* The chain search's loops are made in chain_search.cpp, so that
+         * the plain loops here are compiled (and inlined) on their own. */
+        const ChainGoal erased(goal);
+        return runChainSearch(search, startNode, erased);
+    }
+    return hasNegativeRuleCost ? runSearch<SearchQueue, Goal, false>(search, search.queue, startNode, goal)
+                               : runSearch<MonotoneQueue, Goal, false>(search, search.monotoneQueue, startNode, goal);
 }
 
 template <class Queue>
@@ -73,32 +98,20 @@ void GraphDefinition::explore(SearchState &search, Queue &open, uint32_t reached
     FlatArray<StateRecord> &stateRecords = search.stateRecords;
     const int32_t current = state >> 1;
     const double currentCost = stateRecords[static_cast<size_t>(state)].cost;
-    const Successor *candidate = (reached & kLoopEdgeFlag) ? loopListBegin(current)
-                                                           : nodeSuccessors.data() + (reached & kReachedRunMask);
-    for (;; ++candidate)
-    {
-        const double step = candidate->stepCost;
-        if (!(step >= 0))
-        {
-            if (candidate->state == kRunEndState)
-                break;
-            continue;
-        }
-        const int32_t next = candidate->state;
-        if ((next >> 1) == current)
-            continue; /* no U-turn onto the edge just travelled */
-        const double extra = (candidate->reached & kRuledEdgeFlag)
+    forEachOpenSuccessor(successorsOf(reached, current), current, [&](const Successor &candidate) {
+        const int32_t next = candidate.state;
+        const double extra = (candidate.reached & kRuledEdgeFlag)
                                  ? restrictionCost(edgeVector[static_cast<size_t>(next >> 1)].ruleBlock, state, search)
                                  : 0.0;
-        const double cost = (step + currentCost) + extra;
+        const double cost = (candidate.stepCost + currentCost) + extra;
         StateRecord &record = stateRecords[static_cast<size_t>(next)];
         if (cost < record.cost)
         {
             record.cost = cost;
             record.parent = state;
-            open.push(cost, next, candidate->reached);
+            open.push(cost, next, candidate.reached);
         }
-    }
+    });
 }
 
 #endif /* TRSP_SEARCH_LOOP_H */

@@ -26,15 +26,18 @@ struct QueueEntry
     uint32_t reached; /* carried along so a pop needs no edge record */
 };
 
-/* States to tie keys: inputPosition[edge index], or the state itself when
- * the numbering is the input order (no table). */
+/* States to tie keys: a plain state (a traversal) by the input position of
+ * its edge, inputPosition[edge index], or by itself when the numbering is
+ * the input order (no table); states past the plain ones (the exact
+ * via-chain search's) by themselves, after every plain state as before. */
 struct TieOrder
 {
     const int32_t *inputPosition = nullptr;
+    uint32_t plainStates = 0;
 
     uint32_t key(int32_t state) const
     {
-        if (inputPosition == nullptr)
+        if (inputPosition == nullptr || static_cast<uint32_t>(state) >= plainStates)
             return static_cast<uint32_t>(state);
         return 2 * static_cast<uint32_t>(inputPosition[state >> 1]) + static_cast<uint32_t>(state & 1);
     }

@@ -155,6 +155,14 @@ void trsp_set_memory_limit(uint64_t bytes);
  */
 uint64_t trsp_last_request_memory(void);
 
+/*
+ * Exact routes through restrictions with two or more via edges: when on,
+ * the requests that follow search over the progress along such chains too
+ * and return a route of least total.  Off (the default) keeps one best way
+ * onto each edge and direction.  Module-wide, like the interrupt check.
+ */
+void trsp_set_exact_via_chains(bool on);
+
 #ifdef __cplusplus
 }
 #endif

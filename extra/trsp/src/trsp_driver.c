@@ -125,6 +125,7 @@ run_engine(const edge *edges, int32 edge_count,
 
     trsp_set_interrupt_check(interrupt_pending);
     trsp_set_memory_limit(trsp_memory_limit_bytes());
+    trsp_set_exact_via_chains(trsp_exact_via_chains);
     if (dovertex)
         ret = trsp_node_wrapper(edges, (uint32) edge_count, restricts, restrict_count,
                                 start_id, end_id, directed, has_reverse_cost,
@@ -135,6 +136,7 @@ run_engine(const edge *edges, int32 edge_count,
                                 directed, has_reverse_cost,
                                 path, path_count, err_msg);
     trsp_set_interrupt_check(NULL);
+    trsp_set_exact_via_chains(false);
     return ret;
 }
 

@@ -146,6 +146,10 @@ extern uint64 trsp_memory_limit_bytes(void);
 /* Raises the error of a request stopped by velmora_trsp.max_memory. */
 extern void report_memory_limit(void) pg_attribute_noreturn();
 
+/* via_chain_setting.c */
+extern bool trsp_exact_via_chains;
+extern void define_exact_via_chains_setting(void);
+
 /* query_reader.c */
 
 /*

@@ -19,6 +19,8 @@ RuleList ruleTable;
 namespace
 {
 trsp_interrupt_check installedCheck = nullptr;
+/* Set before a request and only read while it runs, also by its workers. */
+bool exactViaChainsSetting = false;
 thread_local const std::atomic<bool> *stopFlag = nullptr;
 thread_local bool onWorkerThread = false;
 uint64_t memoryLimit = 0;
@@ -63,6 +65,11 @@ void pollInterrupt()
         throw Interrupted();
 }
 
+bool exactViaChainsRequested()
+{
+    return exactViaChainsSetting;
+}
+
 void setStopFlag(const std::atomic<bool> *stop, bool onWorker)
 {
     stopFlag = stop;
@@ -104,6 +111,11 @@ extern "C" void trsp_set_memory_limit(uint64_t bytes)
 extern "C" uint64_t trsp_last_request_memory(void)
 {
     return lastRequestMemory;
+}
+
+extern "C" void trsp_set_exact_via_chains(bool on)
+{
+    exactViaChainsSetting = on;
 }
 
 extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,

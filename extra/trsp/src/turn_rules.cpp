@@ -32,6 +32,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
     longRuleHead.clear();
     hasLongRules = false;
     hasNegativeRuleCost = false;
+    viaChains.clear();
 
     /* (target edge index, rule) in the order the rules are added. */
     trsp_engine::EngineVector<std::pair<int32_t, Rule>> added;
@@ -88,24 +89,50 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
         }
     }
 
+    /* With exact via chains the rules of two or more via edges move into
+     * the automaton (their costs still choose the queue), and the edges
+     * that begin a chain need a block even without rules of their own. */
+    std::vector<int32_t> chainEdges;
+    if (exactViaChains)
+    {
+        for (const auto &a : added)
+            hasNegativeRuleCost |= a.second.cost < 0;
+        splitViaChains(added, chainEdges);
+    }
+
     /* Group by target, keeping the order within each target: sort keys of
-     * (target, position in `added`). */
+     * (target, position in `added`), the targets on a chain last (kChainKey);
+     * kNoRule only opens a block. */
+    constexpr uint64_t kNoRule = 0xffffffffu;
+    constexpr uint64_t kChainKey = uint64_t{1} << 62;
+    std::sort(chainEdges.begin(), chainEdges.end());
+    auto keyOf = [&](int32_t target, uint64_t position) {
+        const bool onChain = std::binary_search(chainEdges.begin(), chainEdges.end(), target);
+        return (onChain ? kChainKey : 0) | (static_cast<uint64_t>(target) << 32) | position;
+    };
     trsp_engine::EngineVector<uint64_t> order(added.size());
     for (size_t k = 0; k < added.size(); ++k)
-        order[k] = (static_cast<uint64_t>(added[k].first) << 32) | k;
+        order[k] = keyOf(added[k].first, k);
+    for (int32_t k : chainEdges)
+        order.push_back(keyOf(k, kNoRule));
     std::sort(order.begin(), order.end());
     rules.reserve(added.size());
     int32_t previousTarget = -1;
+    firstChainBlock = INT32_MAX;
     for (uint64_t key : order)
     {
-        const int32_t target = static_cast<int32_t>(key >> 32);
-        const Rule &rule = added[static_cast<size_t>(key & 0xffffffffu)].second;
+        const int32_t target = static_cast<int32_t>((key & ~kChainKey) >> 32);
         if (target != previousTarget)
         {
+            if ((key & kChainKey) && firstChainBlock == INT32_MAX)
+                firstChainBlock = static_cast<int32_t>(ruleBlockFirst.size());
             edgeVector[static_cast<size_t>(target)].ruleBlock = static_cast<int32_t>(ruleBlockFirst.size());
             ruleBlockFirst.push_back(static_cast<int32_t>(rules.size()));
             previousTarget = target;
         }
+        if ((key & 0xffffffffu) == kNoRule)
+            continue;
+        const Rule &rule = added[static_cast<size_t>(key & 0xffffffffu)].second;
         if (rule.precedenceLength >= 2 && rule.precedenceList[0] >= 0)
         {
             if (longRuleHead.empty())
@@ -117,6 +144,7 @@ void GraphDefinition::buildRuleTable(const RuleList &ruleList, int32_t startNode
         rules.push_back(rule);
     }
     ruleBlockFirst.push_back(static_cast<int32_t>(rules.size()));
+    markChainBlocks(chainEdges);
     refreshSuccessorRules();
     isTurnRestrictOn = true;
 }

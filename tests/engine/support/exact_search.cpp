@@ -19,7 +19,7 @@ bool isNode(double pos)
 }
 } // namespace
 
-RouteModel::RouteModel(const TrspCase &request) : request_(request)
+RouteModel::RouteModel(const TrspCase &request, StartPiece startPiece) : request_(request), startPiece_(startPiece)
 {
     for (const edge &e : request.edges)
         if (storedById_.emplace(e.id, stored_.size()).second)
@@ -163,8 +163,11 @@ bool RouteModel::precedes(const Traversal &t, const Rule &rule, size_t j) const
     case Traversal::Whole:
         return t.edgeId == rule.via[j];
     case Traversal::StartPart:
-        // Only "entered straight after the start edge" carries over to
-        // the part of the start edge; longer chains never reach through it.
+        // In the plain search only "entered straight after the start edge"
+        // carries over to the part of the start edge; longer chains never
+        // reach through it.
+        if (startPiece_ == StartPiece::CountsAsItsEdge)
+            return t.edgeId == rule.via[j];
         return rule.via.size() == 1 && rule.via[0] == t.edgeId;
     case Traversal::EndPart:
         break;
@@ -239,20 +242,38 @@ bool RouteModel::hasNegativeRule() const
     return false;
 }
 
-ExactAnswer exactOptimum(const RouteModel &model)
+bool endpointsPresent(const RouteModel &model, ExactAnswer &answer)
 {
-    ExactAnswer answer;
     switch (model.presence())
     {
     case RouteModel::Presence::SourceMissing:
         answer.kind = ExactAnswer::Kind::SourceMissing;
-        return answer;
+        return false;
     case RouteModel::Presence::DestinationMissing:
         answer.kind = ExactAnswer::Kind::DestinationMissing;
-        return answer;
+        return false;
     case RouteModel::Presence::Present:
         break;
     }
+    return true;
+}
+
+void offerDirectRoute(const RouteModel &model, ExactAnswer &answer)
+{
+    const std::optional<double> direct = model.directCost();
+    if (direct && (answer.kind != ExactAnswer::Kind::Found || *direct <= answer.cost))
+    {
+        answer.kind = ExactAnswer::Kind::Found;
+        answer.cost = *direct;
+        answer.route.clear();
+    }
+}
+
+ExactAnswer exactOptimum(const RouteModel &model)
+{
+    ExactAnswer answer;
+    if (!endpointsPresent(model, answer))
+        return answer;
 
     const std::vector<Traversal> &traversals = model.traversals();
     const double inf = std::numeric_limits<double>::infinity();
@@ -302,12 +323,6 @@ ExactAnswer exactOptimum(const RouteModel &model)
         for (size_t t = last; t != SIZE_MAX; t = before[t])
             answer.route.insert(answer.route.begin(), t);
     }
-    const std::optional<double> direct = model.directCost();
-    if (direct && (last == SIZE_MAX || *direct <= answer.cost))
-    {
-        answer.kind = ExactAnswer::Kind::Found;
-        answer.cost = *direct;
-        answer.route.clear();
-    }
+    offerDirectRoute(model, answer);
     return answer;
 }

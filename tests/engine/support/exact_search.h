@@ -53,7 +53,19 @@ public:
         DestinationMissing,
     };
 
-    explicit RouteModel(const TrspCase &request);
+    // How the piece from a start point inside the start edge meets rules
+    // that look back more than one edge.
+    enum class StartPiece
+    {
+        // It matches only "entered straight after the start edge" (the
+        // plain search).
+        MatchesOneEdgeRules,
+        // It is the start edge wherever a chain names it (exact via
+        // chains).
+        CountsAsItsEdge,
+    };
+
+    explicit RouteModel(const TrspCase &request, StartPiece startPiece = StartPiece::MatchesOneEdgeRules);
 
     const TrspCase &request() const { return request_; }
     Presence presence() const { return presence_; }
@@ -86,13 +98,15 @@ public:
     static constexpr int64_t kStartPoint = int64_t(1) << 40;
     static constexpr int64_t kEndPoint = kStartPoint + 1;
 
-private:
     struct Rule
     {
         int32_t target;
         double cost;
         std::vector<int32_t> via; // nearest first
     };
+    const std::vector<Rule> &rules() const { return rules_; }
+
+private:
 
     void addEdgeTraversals();
     void addPartTraversals();
@@ -101,6 +115,7 @@ private:
     bool precedes(const Traversal &t, const Rule &rule, size_t j) const;
 
     TrspCase request_;
+    StartPiece startPiece_;
     std::vector<edge> stored_;
     std::map<int32_t, size_t> storedById_;
     std::vector<Rule> rules_;
@@ -128,6 +143,13 @@ struct ExactAnswer
     // the single edge is the answer.
     std::vector<size_t> route;
 };
+
+// For the searches: false (and the answer's kind set) when the start or
+// the end is missing.
+bool endpointsPresent(const RouteModel &model, ExactAnswer &answer);
+// Replaces a found route by the direct one along the single edge that
+// holds both points, when that exists and costs no more.
+void offerDirectRoute(const RouteModel &model, ExactAnswer &answer);
 
 // The optimum over all routes; exact when model.dijkstraIsExact().
 ExactAnswer exactOptimum(const RouteModel &model);

@@ -494,3 +494,23 @@ uint64_t envOr(const char *name, uint64_t fallback)
     const char *text = std::getenv(name);
     return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 0) : fallback;
 }
+
+TrspCase vertexRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t start, int32_t end)
+{
+    TrspCase r;
+    r.edges = std::move(edges);
+    r.restrictions = std::move(rules);
+    r.start = start;
+    r.end = end;
+    return r;
+}
+
+TrspCase edgeRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t startEdge, double startPos,
+                     int32_t endEdge, double endPos)
+{
+    TrspCase r = vertexRequest(std::move(edges), std::move(rules), startEdge, endEdge);
+    r.edgeMode = true;
+    r.startPos = startPos;
+    r.endPos = endPos;
+    return r;
+}

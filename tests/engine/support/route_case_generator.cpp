@@ -243,6 +243,99 @@ void addRulesAlongRoute(Draw &draw, TrspCase &request, RuleReach reach, bool all
     }
 }
 
+// Chains on the steps of a route: a chain of 2-5 via edges onto a step,
+// often with a nested one (a shorter chain inside it) or an overlapping one
+// (shifted by a step), and often starting at the first step or ending at
+// the last, which in an edge request are the start and end edges.
+void addChainsAlongRoute(Draw &draw, TrspCase &request, const std::vector<int32_t> &route)
+{
+    const int32_t steps = static_cast<int32_t>(route.size());
+    if (steps < 3)
+        return;
+    auto chainRule = [&](int32_t first, int32_t target) {
+        restriction r = emptyRestriction(route[static_cast<size_t>(target)], makeRuleCost(draw, false));
+        for (int32_t slot = 0; slot < target - first && slot < TRSP_MAX_VIA; ++slot)
+            r.via[slot] = route[static_cast<size_t>(target - 1 - slot)];
+        request.restrictions.push_back(r);
+    };
+    const int32_t count = 1 + draw.below(3);
+    for (int32_t n = 0; n < count; ++n)
+    {
+        const int32_t length = 2 + draw.below(std::min(steps - 2, TRSP_MAX_VIA - 1)); // via edges
+        int32_t first = draw.below(steps - length);
+        if (draw.chance(25))
+            first = 0;
+        else if (draw.chance(25))
+            first = steps - 1 - length;
+        const int32_t target = first + length;
+        chainRule(first, target);
+        if (length > 2 && draw.chance(40))
+            chainRule(first + 1 + draw.below(length - 2), target - draw.below(2)); // nested
+        if (target + 1 < steps && draw.chance(40))
+            chainRule(first + 1, target + 1); // overlapping
+    }
+}
+
+// Chains that follow random walks through the network, so that they also
+// meet routes other than the cheapest.
+void addRandomChains(Draw &draw, TrspCase &request)
+{
+    const std::vector<edge> &edges = request.edges;
+    if (edges.empty())
+        return;
+    const int32_t count = draw.below(4);
+    for (int32_t n = 0; n < count; ++n)
+    {
+        const edge *at = &edges[static_cast<size_t>(draw.below(static_cast<int32_t>(edges.size())))];
+        std::vector<int32_t> walk{at->id};
+        const int32_t length = 3 + draw.below(TRSP_MAX_VIA - 1);
+        while (static_cast<int32_t>(walk.size()) < length)
+        {
+            at = neighbourOf(draw, edges, *at);
+            if (at == nullptr || at->id < 0)
+                break;
+            walk.push_back(at->id);
+        }
+        if (walk.size() < 3 || walk[0] < 0)
+            continue;
+        restriction r = emptyRestriction(walk.back(), makeRuleCost(draw, false));
+        for (size_t slot = 0; slot + 1 < walk.size(); ++slot)
+            r.via[slot] = walk[walk.size() - 2 - slot];
+        request.restrictions.push_back(r);
+    }
+}
+
+// The edge ids of the cheapest route with the rules so far, if any.
+std::vector<int32_t> cheapestRouteIds(const TrspCase &request)
+{
+    const RouteModel model(request);
+    const ExactAnswer answer = exactOptimum(model);
+    std::vector<int32_t> ids;
+    for (size_t t : answer.route)
+        ids.push_back(model.traversals()[t].edgeId);
+    return ids;
+}
+
+void addChainRules(Draw &draw, TrspCase &request)
+{
+    if (draw.chance(50))
+        addRandomRules(draw, request, RuleReach::OneEdge, false);
+    TrspCase unrestricted = request;
+    unrestricted.restrictions.clear();
+    addChainsAlongRoute(draw, request, cheapestRouteIds(unrestricted));
+    // Chains on the route that the first ones pushed the search to.
+    if (draw.chance(50))
+    {
+        TrspCase shortSighted = request;
+        shortSighted.restrictions.clear();
+        for (const restriction &r : request.restrictions)
+            if (r.via[1] < 0)
+                shortSighted.restrictions.push_back(r);
+        addChainsAlongRoute(draw, request, cheapestRouteIds(shortSighted));
+    }
+    addRandomChains(draw, request);
+}
+
 double makePosition(Draw &draw)
 {
     const int roll = draw.below(100);
@@ -325,6 +418,11 @@ TrspCase makeRouteCase(uint64_t seed, RuleReach reach)
         makeEndToEndRequest(draw, nodes, request);
     // Negative rule costs can keep a search going for ever; a few requests
     // have them, so that runaway searches stay rare.
+    if (reach == RuleReach::Chains)
+    {
+        addChainRules(draw, request);
+        return request;
+    }
     const bool allowNegative = reach == RuleReach::FiveEdges && draw.chance(25);
     addRandomRules(draw, request, reach, allowNegative);
     if (draw.chance(60))

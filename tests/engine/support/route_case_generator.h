@@ -18,6 +18,11 @@ enum class RuleReach
     OneEdge,
     // Via chains of up to five edges, and negative costs in some requests.
     FiveEdges,
+    // Mostly chains of two to five via edges read off routes (overlapping
+    // and nested ones, chains from the start edge and onto the end edge),
+    // forbidden and penalised, no negative cost: the optimum under exact
+    // via chains is known.
+    Chains,
 };
 
 TrspCase makeRouteCase(uint64_t seed, RuleReach reach);
