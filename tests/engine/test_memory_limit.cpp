@@ -175,6 +175,14 @@ TEST(MemoryLimit, EndlessNegativeCostSearchEndsAtTheLimit)
     EXPECT_GT(trsp_last_request_memory(), limit);
     /* Without the bonuses the same request is an ordinary route. */
     EXPECT_EQ(runVertex(triangle, {}, 1, 9), found({{1, 4, 1.0}, {9, -1, 0.0}}));
+
+    /* The exact via-chain search keeps states of its own; they count too. */
+    std::vector<restriction> chained = bonuses;
+    chained.push_back(makeRestriction(3, -1.0, {2, 1}));
+    trsp_set_exact_via_chains(true);
+    EXPECT_EQ(runVertex(triangle, chained, 1, 9), failed(TRSP_MEMORY_LIMIT_MESSAGE));
+    trsp_set_exact_via_chains(false);
+    EXPECT_GT(trsp_last_request_memory(), limit);
 }
 
 /* Worker threads of one request share its budget: charges never take the

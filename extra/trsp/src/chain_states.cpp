@@ -24,12 +24,12 @@ void ChainStates::reset(int32_t firstStateNumber)
 
 void ChainStates::release()
 {
-    std::vector<int32_t>().swap(traversals);
-    std::vector<int32_t>().swap(progresses);
-    std::vector<double>().swap(costs);
-    std::vector<int32_t>().swap(parents);
-    std::vector<uint64_t>().swap(keys);
-    std::vector<int32_t>().swap(values);
+    trsp_engine::EngineVector<int32_t>().swap(traversals);
+    trsp_engine::EngineVector<int32_t>().swap(progresses);
+    trsp_engine::EngineVector<double>().swap(costs);
+    trsp_engine::EngineVector<int32_t>().swap(parents);
+    trsp_engine::EngineVector<uint64_t>().swap(keys);
+    trsp_engine::EngineVector<int32_t>().swap(values);
 }
 
 void ChainStates::grow()

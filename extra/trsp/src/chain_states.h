@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "large_allocation.h"
+
 class ChainStates
 {
 public:
@@ -40,13 +42,13 @@ private:
     void grow();
 
     int32_t first = 0;
-    std::vector<int32_t> traversals;
-    std::vector<int32_t> progresses;
-    std::vector<double> costs;
-    std::vector<int32_t> parents;
+    trsp_engine::EngineVector<int32_t> traversals;
+    trsp_engine::EngineVector<int32_t> progresses;
+    trsp_engine::EngineVector<double> costs;
+    trsp_engine::EngineVector<int32_t> parents;
     /* (traversal, progress) -> state by open addressing (pair_table.h). */
-    std::vector<uint64_t> keys;
-    std::vector<int32_t> values;
+    trsp_engine::EngineVector<uint64_t> keys;
+    trsp_engine::EngineVector<int32_t> values;
 };
 
 #endif /* TRSP_CHAIN_STATES_H */

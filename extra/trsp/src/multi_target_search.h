@@ -55,9 +55,9 @@ private:
     SearchState search;
     /* One bit per run start of the graph's successor array, set for the
      * runs of pending targets; the pop loop tests it before anything else. */
-    std::vector<uint64_t> targetRunBits;
+    trsp_engine::EngineVector<uint64_t> targetRunBits;
     /* (run start, target position), sorted. */
-    std::vector<std::pair<uint32_t, int32_t>> targetRuns;
+    trsp_engine::EngineVector<std::pair<uint32_t, int32_t>> targetRuns;
     size_t pending = 0;
 };
 

@@ -37,7 +37,7 @@ int32_t ViaChainAutomaton::child(int32_t node, int32_t symbol) const
 
 void ViaChainAutomaton::growTable()
 {
-    std::vector<Slot> old;
+    trsp_engine::EngineVector<Slot> old;
     old.swap(table);
     table.assign(std::max<size_t>(64, 2 * old.size()), Slot{0, -1});
     tableUsed = 0;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "large_allocation.h"
 #include "trsp_boundary.h"
 
 /* One rule's sequence: via edges farthest first, the target last. */
@@ -73,7 +74,7 @@ public:
     int32_t kept(int32_t node) const { return nodes[static_cast<size_t>(node)].kept; }
 
     /* The symbols that begin a sequence, sorted; whether one does. */
-    const std::vector<int32_t> &firstSymbols() const { return starts; }
+    const trsp_engine::EngineVector<int32_t> &firstSymbols() const { return starts; }
     bool beginsSequence(int32_t symbol) const;
 
     /* The progress of a route that has just read `symbol` from the root's
@@ -102,16 +103,16 @@ private:
     void insertChild(int32_t node, int32_t symbol, int32_t child);
     void growTable();
 
-    std::vector<Node> nodes;
+    trsp_engine::EngineVector<Node> nodes;
     /* (node, symbol) -> child by open addressing (pair_table.h). */
     struct Slot
     {
         uint64_t key;
         int32_t child;
     };
-    std::vector<Slot> table;
+    trsp_engine::EngineVector<Slot> table;
     size_t tableUsed = 0;
-    std::vector<int32_t> starts; /* sorted, unique */
+    trsp_engine::EngineVector<int32_t> starts; /* sorted, unique */
 };
 
 #endif /* TRSP_VIA_CHAIN_AUTOMATON_H */

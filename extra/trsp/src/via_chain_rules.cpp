@@ -53,7 +53,7 @@ void GraphDefinition::splitViaChains(trsp_engine::EngineVector<std::pair<int32_t
 
     /* Only the plain states of edges that begin a chain stand for progress
      * other than the root's; those edges need a block to say which. */
-    chainEdges = viaChains.firstSymbols();
+    chainEdges.assign(viaChains.firstSymbols().begin(), viaChains.firstSymbols().end());
     for (size_t k = edgeVector.size(); k-- > 0 && isVirtualEdge(static_cast<int32_t>(k));)
     {
         firstPieceEdge = static_cast<int32_t>(k);
