@@ -4,7 +4,12 @@
  * peak heap use of each call.
  *
  *   bench_engine [--side=N] [--seed=S] [--repetitions=R] [--skip-checks]
- *                [--locality=always|never] [benchmark flags]
+ *                [--locality=always|never] [--memory-cache=MiB] [benchmark flags]
+ *
+ * --memory-cache keeps that much of the engine's large blocks from one
+ * timed call for the next (as velmora_trsp.memory_cache does in a
+ * backend); the peaks are measured without it, since a reused block is
+ * not allocated again.
  *
  * --locality overrides the engine's choice of renumbering the graph for
  * locality (by default: when the rows are not in a local order already).
@@ -49,6 +54,7 @@ struct Settings
     GridNetworkOptions grid;
     int repetitions = 7;
     bool checks = true;  /* off only to profile the timed calls alone */
+    unsigned long long memory_cache_mib = 0;  /* blocks kept between timed calls */
 };
 
 /* A build that allocates less than this per edge cannot have built a graph. */
@@ -81,6 +87,8 @@ bool parse_settings(int argc, char **argv, Settings *settings)
             settings->repetitions = atoi(arg + 14);
         else if (strcmp(arg, "--skip-checks") == 0)
             settings->checks = false;
+        else if (strncmp(arg, "--memory-cache=", 15) == 0)
+            settings->memory_cache_mib = strtoull(arg + 15, nullptr, 10);
         else if (strcmp(arg, "--locality=always") == 0)
             trsp_engine::localityPolicy = trsp_engine::LocalityPolicy::Always;
         else if (strcmp(arg, "--locality=never") == 0)
@@ -426,7 +434,7 @@ int main(int argc, char **argv)
     Settings settings;
     if (!parse_settings(argc, argv, &settings)) {
         fputs("usage: bench_engine [--side=N (2..46340)] [--seed=S] [--repetitions=R] "
-              "[--skip-checks] [benchmark flags]\n", stderr);
+              "[--skip-checks] [--locality=always|never] [--memory-cache=MiB] [benchmark flags]\n", stderr);
         return 2;
     }
 
@@ -461,6 +469,7 @@ int main(int argc, char **argv)
     ResultsTable table(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
                                              : benchmark::ConsoleReporter::OO_Tabular);
     measure_peaks(cases, network.edges.size(), &table);
+    trsp_set_memory_cache(settings.memory_cache_mib << 20);
     const double edge_count = static_cast<double>(network.edges.size());
     for (const Case &c : cases) {
         const long long peak = table.peak_bytes(c.name);

@@ -49,6 +49,7 @@ add_library(velmora_trsp MODULE
   src/combination_reader.c
   src/trsp_batch.c
   src/memory_limit.c
+  src/memory_cache_setting.c
   src/via_chain_setting.c
 )
 target_include_directories(velmora_trsp SYSTEM PRIVATE "${PG_INCLUDEDIR_SERVER}")

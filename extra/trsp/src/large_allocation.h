@@ -9,7 +9,8 @@
  * nothing changes.
  *
  * Every engine allocation comes through here, so this is also where it is
- * charged to the running request's memory budget.
+ * charged to the running request's memory budget, and where large blocks
+ * go to and come from the block cache (block_cache.h).
  */
 #ifndef TRSP_LARGE_ALLOCATION_H
 #define TRSP_LARGE_ALLOCATION_H
@@ -18,6 +19,7 @@
 #include <new>
 #include <vector>
 
+#include "block_cache.h"
 #include "memory_budget.h"
 
 #ifdef __linux__
@@ -30,13 +32,28 @@ namespace trsp_engine
 constexpr size_t kHugePageSize = size_t{2} << 20;
 constexpr size_t kLargeArrayBytes = size_t{4} << 20;
 
+/* Large blocks come in whole huge pages, which also lets the block cache
+ * match a request's blocks by size from one call to the next. */
+inline size_t largeBlockBytes(size_t bytes)
+{
+    return (bytes + kHugePageSize - 1) & ~(kHugePageSize - 1);
+}
+
+inline void freeLargeBlock(void *block) noexcept
+{
+    ::operator delete(block, std::align_val_t{kHugePageSize});
+}
+
 inline void *allocateUncharged(size_t bytes)
 {
     if (bytes < kLargeArrayBytes)
         return ::operator new(bytes);
-    void *block = ::operator new(bytes, std::align_val_t{kHugePageSize});
+    const size_t blockBytes = largeBlockBytes(bytes);
+    if (void *kept = takeCachedBlock(blockBytes))
+        return kept;
+    void *block = ::operator new(blockBytes, std::align_val_t{kHugePageSize});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(block, bytes & ~(kHugePageSize - 1), MADV_HUGEPAGE);
+    madvise(block, blockBytes, MADV_HUGEPAGE);
 #endif
     return block;
 }
@@ -60,8 +77,8 @@ inline void releaseLarge(void *block, size_t bytes) noexcept
     refundRequest(bytes);
     if (bytes < kLargeArrayBytes)
         ::operator delete(block);
-    else
-        ::operator delete(block, std::align_val_t{kHugePageSize});
+    else if (!keepCachedBlock(block, largeBlockBytes(bytes)))
+        freeLargeBlock(block);
 }
 
 /* For every std::vector of the engine, small ones too: they all count. */

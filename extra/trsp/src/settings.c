@@ -29,6 +29,7 @@ _PG_init(void)
                             PGC_USERSET, 0,
                             NULL, NULL, NULL);
     define_memory_limit_setting();
+    define_memory_cache_setting();
     define_exact_via_chains_setting();
     MarkGUCPrefixReserved("velmora_trsp");
 }

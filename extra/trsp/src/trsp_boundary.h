@@ -149,6 +149,18 @@ void trsp_set_memory_limit(uint64_t bytes);
 #define TRSP_MEMORY_LIMIT_MESSAGE "Memory limit reached"
 
 /*
+ * Memory kept between requests.  Large blocks a request frees stay with
+ * the engine, up to this many bytes in all, for the next request to reuse
+ * without faulting fresh pages in; above it they are freed, the oldest
+ * first.  0 (the default) keeps nothing; lowering the bound frees what is
+ * above it at once.  Kept blocks count against no request's limit; a
+ * reused block counts against the request that uses it.  Module-wide.
+ */
+void trsp_set_memory_cache(uint64_t bytes);
+/* Bytes kept between requests now. */
+uint64_t trsp_memory_cache_bytes(void);
+
+/*
  * The last request's memory: after a failure with TRSP_MEMORY_LIMIT_MESSAGE
  * the bytes it would have held with the refused allocation, otherwise the
  * most it held at once.

@@ -146,6 +146,9 @@ extern uint64 trsp_memory_limit_bytes(void);
 /* Raises the error of a request stopped by velmora_trsp.max_memory. */
 extern void report_memory_limit(void) pg_attribute_noreturn();
 
+/* memory_cache_setting.c: defines velmora_trsp.memory_cache (from _PG_init). */
+extern void define_memory_cache_setting(void);
+
 /* via_chain_setting.c */
 extern bool trsp_exact_via_chains;
 extern void define_exact_via_chains_setting(void);

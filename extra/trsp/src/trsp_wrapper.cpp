@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "block_cache.h"
 #include "GraphDefinition.h"
 #include "engine_hooks.h"
 
@@ -106,6 +107,30 @@ extern "C" void trsp_set_interrupt_check(trsp_interrupt_check check)
 extern "C" void trsp_set_memory_limit(uint64_t bytes)
 {
     memoryLimit = bytes;
+}
+
+extern "C" void trsp_set_memory_cache(uint64_t bytes)
+{
+    try
+    {
+        trsp_engine::setBlockCacheLimit(static_cast<size_t>(bytes));
+    }
+    catch (...)
+    {
+        /* The lock failed: the bound stays, blocks are freed next time. */
+    }
+}
+
+extern "C" uint64_t trsp_memory_cache_bytes(void)
+{
+    try
+    {
+        return trsp_engine::blockCacheBytes();
+    }
+    catch (...)
+    {
+        return 0;
+    }
 }
 
 extern "C" uint64_t trsp_last_request_memory(void)
