@@ -18,3 +18,10 @@ FROM (VALUES (true), (false)) v(valid) LEFT JOIN outcome o ON o.valid = v.valid
 GROUP BY v.valid
 UNION ALL
 SELECT 'differs: ' || outcome, 'detail' FROM outcome WHERE outcome <> 'same';
+
+-- The many-route functions, where the extension has them.
+SELECT 'many routes: ' || label || ' answered as on the primary',
+       CASE WHEN expected_digest IS NOT NULL AND batch_digest(call) = expected_digest THEN 't' ELSE 'f' END
+FROM batch_request ORDER BY label;
+SELECT 'this version has no many-route functions', 'detail'
+WHERE NOT EXISTS (SELECT FROM batch_request);
