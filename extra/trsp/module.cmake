@@ -16,7 +16,7 @@ function(velmora_missing_server what major)
     "The PostgreSQL module needs the server headers: install the Debian package "
     "postgresql-server-dev-${major} (or set PG_CONFIG to the pg_config of the "
     "server to build for), or configure with -DVELMORA_BUILD_MODULE=OFF to build "
-    "the engine alone.")
+    "the engine (and the loader) alone.")
 endfunction()
 if(NOT PG_CONFIG OR NOT EXISTS "${PG_CONFIG}")
   velmora_missing_server("pg_config not found" 15)
