@@ -5,8 +5,21 @@ if(NOT PG_CONFIG)
   if(DEFINED ENV{PG_CONFIG})
     set(PG_CONFIG "$ENV{PG_CONFIG}" CACHE FILEPATH "pg_config of the target server")
   else()
-    find_program(PG_CONFIG pg_config REQUIRED)
+    find_program(PG_CONFIG pg_config)
   endif()
+endif()
+
+# Without the server headers the build would only fail later, on
+# postgres.h: stop here and say what to install instead.
+function(velmora_missing_server what major)
+  message(FATAL_ERROR "${what}.\n"
+    "The PostgreSQL module needs the server headers: install the Debian package "
+    "postgresql-server-dev-${major} (or set PG_CONFIG to the pg_config of the "
+    "server to build for), or configure with -DVELMORA_BUILD_MODULE=OFF to build "
+    "the engine (and the loader) alone.")
+endfunction()
+if(NOT PG_CONFIG OR NOT EXISTS "${PG_CONFIG}")
+  velmora_missing_server("pg_config not found" 15)
 endif()
 
 function(velmora_pg_config out option)
@@ -19,9 +32,15 @@ function(velmora_pg_config out option)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
+velmora_pg_config(PG_VERSION_STRING --version)
 velmora_pg_config(PG_INCLUDEDIR_SERVER --includedir-server)
 velmora_pg_config(PG_PKGLIBDIR --pkglibdir)
 velmora_pg_config(PG_SHAREDIR --sharedir)
+string(REGEX MATCH "[0-9]+" PG_MAJOR_VERSION "${PG_VERSION_STRING}")
+if(NOT EXISTS "${PG_INCLUDEDIR_SERVER}/postgres.h")
+  velmora_missing_server("${PG_VERSION_STRING}: no server headers in ${PG_INCLUDEDIR_SERVER}"
+                         "${PG_MAJOR_VERSION}")
+endif()
 
 # Newer servers can grow an allocation without raising their own error,
 # which lets the readers report a failed growth in their own words.
@@ -66,6 +85,17 @@ set_target_properties(velmora_trsp PROPERTIES
   C_VISIBILITY_PRESET hidden
   LINKER_LANGUAGE CXX)
 
+# Every install and update script ships, so that ALTER EXTENSION ... UPDATE
+# finds its path; the default version must have a script that ends in it.
+configure_file(sql/velmora_trsp.control.in velmora_trsp.control @ONLY)
+file(GLOB VELMORA_SQL_SCRIPTS CONFIGURE_DEPENDS
+     "${CMAKE_CURRENT_SOURCE_DIR}/sql/velmora_trsp--*.sql")
+string(REPLACE "." "\\." velmora_version_pattern "${VELMORA_VERSION}")
+if(NOT VELMORA_SQL_SCRIPTS MATCHES "--${velmora_version_pattern}\\.sql(;|$)")
+  message(FATAL_ERROR "version ${VELMORA_VERSION} (debian/changelog) has no "
+                      "sql/velmora_trsp--*${VELMORA_VERSION}.sql script")
+endif()
+
 install(TARGETS velmora_trsp LIBRARY DESTINATION "${PG_PKGLIBDIR}")
-install(FILES sql/velmora_trsp.control sql/velmora_trsp--1.0.sql sql/velmora_trsp--1.0--1.1.sql
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/velmora_trsp.control" ${VELMORA_SQL_SCRIPTS}
         DESTINATION "${PG_SHAREDIR}/extension")

@@ -8,8 +8,8 @@
 # After cluster_start, PGHOST, PGPORT, PGUSER and PGDATABASE point at the
 # cluster, and CLUSTER_DIR and CLUSTER_LOG (the server log) are set.  The
 # cluster is stopped and removed when the script exits, also after a
-# failure or an interrupt; a script that sets its own EXIT trap must call
-# cluster_stop from it.  When run as root the server runs as the postgres
+# failure or an interrupt; a script that sets its own EXIT trap (before or
+# after cluster_start) must call cluster_stop from it.  When run as root the server runs as the postgres
 # OS user, since PostgreSQL refuses to run as root.
 
 CLUSTER_DIR=""
@@ -31,7 +31,8 @@ cluster_start() {
     local bindir owner
     bindir="$(_cluster_bindir)"
     CLUSTER_DIR="$(mktemp -d "${TMPDIR:-/tmp}/velmora-cluster.XXXXXX")"
-    trap cluster_stop EXIT
+    # A caller that has an EXIT trap of its own calls cluster_stop from it.
+    [ -n "$(trap -p EXIT)" ] || trap cluster_stop EXIT
     trap 'exit 130' INT TERM
     owner="$(id -un)"
     if [ "$(id -u)" -eq 0 ]; then

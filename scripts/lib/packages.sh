@@ -30,3 +30,5 @@ LOADER_PACKAGES=(libosmium2-dev libprotozero-dev libpq-dev zlib1g-dev libbz2-dev
 BUILD_PACKAGES=(g++ cmake make libgtest-dev "${LOADER_PACKAGES[@]}")
 # What building and testing the PostgreSQL module needs.
 SERVER_PACKAGES=(postgresql-15 postgresql-server-dev-15)
+# What building the Debian packages needs.
+PACKAGE_PACKAGES=(debhelper devscripts lintian fakeroot dpkg-dev postgresql-server-dev-all)

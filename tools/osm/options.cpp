@@ -104,7 +104,7 @@ Options parse_options(int argc, char* argv[]) {
         case 'n': options.node_cache = optarg; break;
         case 'v': options.verbose = true; break;
         case 'h': std::fputs(usage_line, stdout); std::fputs(help_text, stdout); std::exit(0);
-        case 'V': std::puts("velmora-osm 1.0"); std::exit(0);
+        case 'V': std::puts("velmora-osm " VELMORA_VERSION); std::exit(0);
         case ':': usage_error("option needs a value", argv[optind - 1]);
         default: usage_error("unknown option", argv[optind - 1]);
         }
