@@ -53,7 +53,9 @@ inline void *allocateUncharged(size_t bytes)
         return kept;
     void *block = ::operator new(blockBytes, std::align_val_t{kHugePageSize});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(block, blockBytes, MADV_HUGEPAGE);
+    /* Not the tail past `bytes`: a huge page there would be faulted in
+     * whole for the few bytes the array uses of it. */
+    madvise(block, bytes & ~(kHugePageSize - 1), MADV_HUGEPAGE);
 #endif
     return block;
 }
