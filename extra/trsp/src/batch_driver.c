@@ -310,15 +310,12 @@ run_batch(batch_call *call, batch_answer *answer)
 
     for (;;)
     {
-        trsp_set_interrupt_check(interrupt_pending);
-        trsp_set_memory_limit(trsp_memory_limit_bytes());
-        trsp_set_exact_via_chains(trsp_exact_via_chains);
+        engine_request_begin();
         ret = trsp_batch_wrapper(edges, (uint32) edge_count, restricts, restrict_count,
                                  call->dovertex, call->requests, call->request_count,
                                  call->keep_rows, velmora_max_threads,
                                  &result, &failed, &err_msg);
-        trsp_set_interrupt_check(NULL);
-        trsp_set_exact_via_chains(false);
+        engine_request_end();
         if (ret >= 0 || strcmp(err_msg, TRSP_INTERRUPTED_MESSAGE) != 0 ||
             !rerun_after_interrupt())
             break;

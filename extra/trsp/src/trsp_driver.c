@@ -108,10 +108,30 @@ survey_edges(const edge *edges, int32 edge_count, int dovertex,
 }
 
 /* The engine polls this; it must neither raise nor service the interrupt. */
-bool
+static bool
 interrupt_pending(void)
 {
     return InterruptPending;
+}
+
+/*
+ * Hands the engine what one request runs under: the interrupt check and
+ * the session's settings.  engine_request_end takes back what must not
+ * outlive the request.
+ */
+void
+engine_request_begin(void)
+{
+    trsp_set_interrupt_check(interrupt_pending);
+    trsp_set_memory_limit(trsp_memory_limit_bytes());
+    trsp_set_exact_via_chains(trsp_exact_via_chains);
+}
+
+void
+engine_request_end(void)
+{
+    trsp_set_interrupt_check(NULL);
+    trsp_set_exact_via_chains(false);
 }
 
 static int32
@@ -123,9 +143,7 @@ run_engine(const edge *edges, int32 edge_count,
 {
     int32       ret;
 
-    trsp_set_interrupt_check(interrupt_pending);
-    trsp_set_memory_limit(trsp_memory_limit_bytes());
-    trsp_set_exact_via_chains(trsp_exact_via_chains);
+    engine_request_begin();
     if (dovertex)
         ret = trsp_node_wrapper(edges, (uint32) edge_count, restricts, restrict_count,
                                 start_id, end_id, directed, has_reverse_cost,
@@ -135,8 +153,7 @@ run_engine(const edge *edges, int32 edge_count,
                                 start_id, start_pos, end_id, end_pos,
                                 directed, has_reverse_cost,
                                 path, path_count, err_msg);
-    trsp_set_interrupt_check(NULL);
-    trsp_set_exact_via_chains(false);
+    engine_request_end();
     return ret;
 }
 

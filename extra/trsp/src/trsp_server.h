@@ -78,8 +78,9 @@ typedef enum query_kind
  */
 extern void *read_query_read_only(const char *sql, query_kind kind,
                                   bool has_reverse_cost, int32 *count);
-/* The engine's interrupt check: true when an interrupt is pending. */
-extern bool interrupt_pending(void);
+/* Around every engine call: the interrupt check and the session's settings. */
+extern void engine_request_begin(void);
+extern void engine_request_end(void);
 /* Raises the span error when vertex ids differ by more than int4 allows. */
 extern void check_vertex_span(int32 smallest, int32 largest);
 /* After an engine interrupt: raises a cancel, or services it (true: run again). */
