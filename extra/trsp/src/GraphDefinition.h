@@ -105,12 +105,17 @@ inline void forEachOpenSuccessor(const Successor *candidate, int32_t current, Vi
 
 /* The running search's record of one state: the lowest cost found so far
  * for a route ending with this traversal, and the state before it (-1 at a
- * seed).  Kept together because an improvement writes both. */
-struct StateRecord
+ * seed).  Kept together because an improvement writes both, and packed
+ * into 12 bytes: there are two per edge, and the search's speed on large
+ * networks follows the bytes it pulls from memory.  x86-64 and AArch64
+ * read an unaligned double at full speed unless it straddles a cache line
+ * (one record in sixteen). */
+struct __attribute__((packed)) StateRecord
 {
     double cost;
     int32_t parent;
 };
+static_assert(sizeof(StateRecord) == 12, "a state record is 12 bytes");
 
 /* What one search writes: its state records, its queue and the rows of the
  * path being assembled.  Kept apart from the graph, which a search only
@@ -174,6 +179,9 @@ public:
 
     void init();
     bool construct_graph(const edge *edges, uint32_t count);
+    /* Builds the graph from the records unless it is built already; the
+     * searches below call it, and read the records no more once it is. */
+    void ensureConstructed(const edge *edges, uint32_t edgeCount);
 
     /* Vertex to vertex, no rule pricing. */
     int32_t my_dijkstra(const edge *edges, uint32_t edgeCount,
@@ -215,7 +223,6 @@ public:
     std::vector<int32_t> connectedEdges(int32_t edgeIndex, bool atEndNode);
 
 private:
-    void ensureConstructed(const edge *edges, uint32_t edgeCount);
     bool storeEdges(const edge *edges, uint32_t count);
     void renumberNodes();
     bool inputLayoutIsLocal() const;

@@ -168,6 +168,20 @@ uint64_t trsp_memory_cache_bytes(void);
 uint64_t trsp_last_request_memory(void);
 
 /*
+ * Releasing the input early.  The two single-request entry points copy the
+ * edge records into a graph of their own before they search.  When a
+ * release function is installed, they call it with its context once that
+ * copy is made and the records are read no more, so that the caller can
+ * free them and the search does not hold both.  It is called at most once
+ * and then uninstalled; it must neither raise an error nor call the
+ * engine.  The batch entry point never calls it.  NULL (the default)
+ * leaves the records to the caller until the entry point returns.
+ */
+typedef void (*trsp_input_release)(void *context);
+
+void trsp_set_input_release(trsp_input_release release, void *context);
+
+/*
  * Exact routes through restrictions with two or more via edges: when on,
  * the requests that follow search over the progress along such chains too
  * and return a route of least total.  Off (the default) keeps one best way

@@ -26,6 +26,19 @@ thread_local const std::atomic<bool> *stopFlag = nullptr;
 thread_local bool onWorkerThread = false;
 uint64_t memoryLimit = 0;
 uint64_t lastRequestMemory = 0;
+trsp_input_release inputRelease = nullptr;
+void *inputReleaseContext = nullptr;
+
+/* Builds the graph of a single request, then hands the input records back
+ * to the caller's release function: nothing reads them after the build. */
+void buildAndReleaseInput(GraphDefinition &graph, const edge *edges, uint32_t edgeCount)
+{
+    graph.ensureConstructed(edges, edgeCount);
+    const trsp_input_release release = inputRelease;
+    inputRelease = nullptr;
+    if (release != nullptr)
+        release(inputReleaseContext);
+}
 } // namespace
 
 void fillRuleList(RuleList &list, const restriction *restricts, int32_t count)
@@ -138,6 +151,12 @@ extern "C" uint64_t trsp_last_request_memory(void)
     return lastRequestMemory;
 }
 
+extern "C" void trsp_set_input_release(trsp_input_release release, void *context)
+{
+    inputRelease = release;
+    inputReleaseContext = context;
+}
+
 extern "C" void trsp_set_exact_via_chains(bool on)
 {
     exactViaChainsSetting = on;
@@ -156,6 +175,7 @@ extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
          * one runs. */
         trsp_engine::HeldCharge rules(ruleTable.capacity() * sizeof(RuleListEntry));
         GraphDefinition graph;
+        buildAndReleaseInput(graph, edges, edge_count);
         return graph.my_dijkstra(edges, edge_count, start_vertex, end_vertex,
                                  path, path_count, err_msg, ruleTable);
     });
@@ -175,6 +195,7 @@ extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
          * one runs. */
         trsp_engine::HeldCharge rules(ruleTable.capacity() * sizeof(RuleListEntry));
         GraphDefinition graph;
+        buildAndReleaseInput(graph, edges, edge_count);
         return graph.my_dijkstra(edges, edge_count, start_edge, start_pos, end_edge, end_pos,
                                  path, path_count, err_msg, ruleTable);
     });
