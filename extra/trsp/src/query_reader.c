@@ -38,21 +38,13 @@ report_out_of_memory(void)
 }
 
 /*
- * Grows the array to exactly count + added records.  The huge variants let
- * an array pass 1 GB (about 33 million edges); the counts handed to the
- * engine are 32-bit, which caps the number of rows.
+ * Resizes the array to room for `capacity` records.  The huge variants let
+ * an array pass 1 GB (about 33 million edges).
  */
 static char *
-grow_records(char *records, Size record_size, int64 count, uint64 added)
+resize_records(char *records, Size record_size, int64 capacity)
 {
-    Size        size;
-
-    if (added > (uint64) (PG_INT32_MAX - count))
-        ereport(ERROR,
-                (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
-                 errmsg("Out of memory"),
-                 errdetail("A query may return at most %d rows.", PG_INT32_MAX)));
-    size = (Size) (count + added) * record_size;
+    Size        size = (Size) capacity * record_size;
 
     if (records == NULL)
         records = MemoryContextAllocExtended(CurrentMemoryContext, size,
@@ -72,11 +64,39 @@ grow_records(char *records, Size record_size, int64 count, uint64 added)
     return records;
 }
 
+/*
+ * Makes room for count + added records.  The room grows by half rather
+ * than by one chunk: a big array is a mapping of its own, and a grow may
+ * move it whole (its page tables with it), which chunk by chunk made a
+ * 34-million-row read spend about a second in the kernel.  Room not yet
+ * written is not touched, so it costs address space, not memory, and
+ * read_cursor gives it back at the end.  The counts handed to the engine
+ * are 32-bit, which caps the number of rows.
+ */
+static char *
+grow_records(char *records, Size record_size, int64 count, uint64 added,
+             int64 *capacity)
+{
+    int64       needed;
+
+    if (added > (uint64) (PG_INT32_MAX - count))
+        ereport(ERROR,
+                (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
+                 errmsg("Out of memory"),
+                 errdetail("A query may return at most %d rows.", PG_INT32_MAX)));
+    needed = count + (int64) added;
+    if (needed <= *capacity)
+        return records;
+    *capacity = Max(needed, Min(*capacity + *capacity / 2, (int64) PG_INT32_MAX));
+    return resize_records(records, record_size, *capacity);
+}
+
 void *
 read_cursor(Portal cursor, const record_reader *reader, int32 *count)
 {
     char       *records = NULL;
     int64       total = 0;
+    int64       capacity = 0;
     bool        columns_found = false;
 
     for (;;)
@@ -103,7 +123,7 @@ read_cursor(Portal cursor, const record_reader *reader, int32 *count)
             break;
         }
 
-        records = grow_records(records, reader->record_size, total, fetched);
+        records = grow_records(records, reader->record_size, total, fetched, &capacity);
         for (t = 0; t < fetched; t++)
             reader->read_row(SPI_tuptable->vals[t], SPI_tuptable->tupdesc,
                              reader->columns,
@@ -112,6 +132,8 @@ read_cursor(Portal cursor, const record_reader *reader, int32 *count)
         total += fetched;
     }
     SPI_cursor_close(cursor);
+    if (total > 0 && total < capacity)
+        records = resize_records(records, reader->record_size, total);
 
     *count = (int32) total;
     return records;
