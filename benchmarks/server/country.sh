@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The country-sized server benchmark (BENCH_COUNTRY=1 scripts/bench): the
+# 4125 x 4125 grid of 34M edges against the 707 x 707 grid of 1M, corner
+# to corner, with and without the grids' restrictions.  Warm calls are
+# timed in interleaved rounds on one connection, with the block cache at
+# its default and raised to hold a whole request; fresh backends give the
+# cold call, the peak resident set and the idle level after a call.
+# Writes RESULTS-country.md next to this file (and prints it).
+#
+# Settings (environment): BENCH_COUNTRY_SIDES="707 4125" (the smallest is
+# the per-edge reference), BENCH_SEED=1, BENCH_REPS=3 timed rounds after
+# BENCH_WARMUP=0 untimed ones, BENCH_MEMORY_PROBES=3 fresh backends per figure,
+# BENCH_COUNTRY_CACHE=8GB (the raised velmora_trsp.memory_cache),
+# BENCH_RESULTS=path.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+. "$root/scripts/lib/cluster.sh"
+
+read -r -a sides <<<"${BENCH_COUNTRY_SIDES:-707 4125}"
+seed="${BENCH_SEED:-1}"
+reps="${BENCH_REPS:-3}"
+warmup="${BENCH_WARMUP:-0}"
+probes="${BENCH_MEMORY_PROBES:-3}"
+cache="${BENCH_COUNTRY_CACHE:-8GB}"
+build="${BENCH_BUILD_DIR:-$root/build/bench-server}"
+results="${BENCH_RESULTS:-$here/RESULTS-country.md}"
+started="${BENCH_STARTED:-$(date +%s)}"
+settings="BENCH_COUNTRY=1 BENCH_COUNTRY_SIDES=\"${sides[*]}\" BENCH_SEED=$seed BENCH_REPS=$reps BENCH_WARMUP=$warmup BENCH_MEMORY_PROBES=$probes BENCH_COUNTRY_CACHE=$cache"
+out=""
+
+query() {
+    cluster_psql -At "$@"
+}
+
+# Large enough shared buffers for the largest table (about 2.2 GB), so
+# that both its scans and the read floor's read cached pages.
+cluster_start -c shared_buffers=3GB -c max_parallel_workers_per_gather=0 -c jit=off
+out="$CLUSTER_DIR/bench"
+mkdir -p "$out"
+cp "$build/bench_read_floor.so" "$CLUSTER_DIR/bench_read_floor.so"
+chmod 755 "$CLUSTER_DIR/bench_read_floor.so"
+cluster_psql -c "CREATE EXTENSION velmora_trsp" -f "$here/driver.sql" -f "$here/country.sql" \
+    -c "CREATE FUNCTION bench_read_floor(text, bool, text) RETURNS bigint
+        AS '$CLUSTER_DIR/bench_read_floor.so', 'bench_read_floor'
+        LANGUAGE C VOLATILE" >/dev/null
+
+for side in "${sides[@]}"; do
+    edges="$out/edges_$side.csv" restrictions="$out/restrictions_$side.csv"
+    echo "==> grid $side x $side: $("$build/grid_network_export" --side="$side" --seed="$seed" \
+        "$edges" "$restrictions")"
+    cluster_psql >/dev/null <<SQL
+CREATE TABLE edges_$side (id int4, source int4, target int4, cost float8, reverse_cost float8);
+CREATE TABLE restrictions_$side (target_id int4, via_path text, to_cost float8);
+\\copy edges_$side FROM '$edges' (FORMAT csv, HEADER)
+\\copy restrictions_$side FROM '$restrictions' (FORMAT csv, HEADER)
+VACUUM (FREEZE, ANALYZE) edges_$side;
+VACUUM (FREEZE, ANALYZE) restrictions_$side;
+INSERT INTO bench_network VALUES ($side, (SELECT count(*) FROM edges_$side),
+    'SELECT id, source, target, cost, reverse_cost FROM edges_$side',
+    'SELECT target_id, via_path, to_cost FROM restrictions_$side');
+SELECT country_add($side, '$cache');
+SQL
+    rm -f "$edges" "$restrictions"
+done
+
+echo "==> $warmup warm-up and $reps timed rounds of $(query -c "SELECT count(*) FROM country_query") statements"
+for ((round = 1 - warmup; round <= reps; round++)); do
+    echo "\\echo '    round $round'"
+    echo "SELECT country_round($round);"
+done | cluster_psql -At >/dev/null
+unstable="$(query -c "SELECT count(*) FROM country_warm WHERE NOT stable")"
+if [ "$unstable" != 0 ]; then
+    echo "results changed between rounds" >&2
+    exit 1
+fi
+
+# One statement as the first of a fresh backend; records its time, the
+# peak and the resident set before and after.
+fresh_backend() {
+    local side="$1" kind="$2" sql
+    sql="$(query -c "SELECT sql FROM country_query WHERE side = $side AND kind = '$kind' AND cache IS NULL")"
+    query -c "SELECT country_vm('VmRSS')" \
+        -c "SELECT bench_time(\$fresh\$$sql\$fresh\$)" \
+        -c "SELECT country_vm('VmHWM'), country_vm('VmRSS')" | paste -sd'|' |
+        while IFS='|' read -r before ms peak after; do
+            query -c "INSERT INTO country_fresh VALUES ($side, '$kind', $ms, $peak, $before, $after)" >/dev/null
+        done
+}
+
+echo "==> fresh backends ($probes per statement)"
+for ((i = 0; i < probes; i++)); do
+    for side in "${sides[@]}"; do
+        for kind in edge_floor plain restricted; do
+            fresh_backend "$side" "$kind"
+        done
+    done
+done
+
+elapsed=$(($(date +%s) - started))
+notes_heading="## Observations"
+notes=""
+if [ -f "$results" ]; then
+    notes="$(sed -n "/^$notes_heading/,\$p" "$results")"
+fi
+{
+    echo "# Country-sized networks: server benchmark"
+    echo
+    echo "Command: \`scripts/bench\` with $settings. It took $elapsed s, building and" \
+        "installing included. Run of $(date -u '+%Y-%m-%d %H:%M UTC')."
+    echo
+    echo "- $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
+        "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "- $(query -c "SELECT version()" | cut -d, -f1), module as of commit" \
+        "$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+    echo
+    echo "The vertex function from corner vertex 0 to the opposite corner, \`SELECT count(*)\`" \
+        "over its rows, without restrictions (plain) and with the grid's restrictions" \
+        "(restricted). Warm: the same connection, every statement twice per round, the" \
+        "second run timed (the same call again), in an order rotating with the round;" \
+        "$warmup untimed round(s), then $reps timed; with" \
+        "velmora_trsp.memory_cache at its default (128MB) or raised to $cache. Cold: the" \
+        "statement as the first of a fresh backend with the default settings (medians of" \
+        "$probes). Peak: VmHWM of that backend minus VmHWM of a fresh backend after the read" \
+        "floor of the edges alone, per edge; it counts the call's copy of the edge rows." \
+        "Idle after: VmRSS once the call has returned, minus VmRSS before it."
+    echo
+    query -f "$here/country_report.sql" -v reference="${sides[0]}" -v cache="$cache"
+    if [ -n "$notes" ]; then
+        echo
+        echo "$notes"
+    fi
+} >"$results.new"
+mv "$results.new" "$results"
+echo
+cat "$results"
