@@ -3,7 +3,8 @@
  *
  * A fixed-size array of trivial records that is not filled when it is
  * made: large search arrays are written before they are read, and filling
- * them first would touch every page twice.
+ * them first would touch every page twice.  The search reads these arrays
+ * at random, so large ones get huge pages (large_allocation.h).
  */
 #ifndef TRSP_FLAT_ARRAY_H
 #define TRSP_FLAT_ARRAY_H
@@ -29,7 +30,7 @@ public:
         release();
         if (count == 0)
             return;
-        items = static_cast<T *>(trsp_engine::allocateLarge(count * sizeof(T)));
+        items = static_cast<T *>(trsp_engine::allocateLarge(count * sizeof(T), true));
         length = count;
     }
     void release()

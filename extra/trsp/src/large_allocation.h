@@ -1,12 +1,16 @@
 /*
  * large_allocation.h
  *
- * Storage for the engine's large arrays.  A search reads them at random, so
- * on a network of millions of edges most accesses miss the TLB and every
- * call faults fresh pages in.  Arrays of several MiB are therefore aligned
- * to 2 MiB and offered to the kernel for transparent huge pages, which
- * cuts both the page faults and the TLB misses; where the kernel declines,
- * nothing changes.
+ * Storage for the engine's large arrays.  Arrays of several MiB are aligned
+ * to 2 MiB.  Those the search reads at random (its state records and the
+ * successor lists, FlatArray) are offered to the kernel for transparent
+ * huge pages: on a network of millions of edges most of their accesses
+ * would otherwise miss the TLB, and a warm 34-million-edge search runs
+ * about a fifth faster with them.  The arrays the build writes in order
+ * and the search barely reads keep small pages, because a fresh huge page
+ * can be dear: on a virtual machine whose host takes freed memory back, a
+ * process's first huge pages were measured at 0.5 - 0.9 GB/s against
+ * 3.3 GB/s for small pages.  Where the kernel declines, nothing changes.
  *
  * Every engine allocation comes through here, so this is also where it is
  * charged to the running request's memory budget, and where large blocks
@@ -44,7 +48,7 @@ inline void freeLargeBlock(void *block) noexcept
     ::operator delete(block, std::align_val_t{kHugePageSize});
 }
 
-inline void *allocateUncharged(size_t bytes)
+inline void *allocateUncharged(size_t bytes, bool hugePages)
 {
     if (bytes < kLargeArrayBytes)
         return ::operator new(bytes);
@@ -55,17 +59,19 @@ inline void *allocateUncharged(size_t bytes)
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     /* Not the tail past `bytes`: a huge page there would be faulted in
      * whole for the few bytes the array uses of it. */
-    madvise(block, bytes & ~(kHugePageSize - 1), MADV_HUGEPAGE);
+    if (hugePages)
+        madvise(block, bytes & ~(kHugePageSize - 1), MADV_HUGEPAGE);
 #endif
     return block;
 }
 
-inline void *allocateLarge(size_t bytes)
+/* hugePages: the array is read at random by the search. */
+inline void *allocateLarge(size_t bytes, bool hugePages = false)
 {
     chargeRequest(bytes);
     try
     {
-        return allocateUncharged(bytes);
+        return allocateUncharged(bytes, hugePages);
     }
     catch (...)
     {
