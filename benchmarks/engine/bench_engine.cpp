@@ -383,9 +383,10 @@ std::vector<Case> make_cases(const GridNetwork &network, const GridNetwork &shuf
 }
 
 /*
- * The engine keeps the storage of its rule list from one call to the next,
- * so only a process's first call allocates it.  Each case runs once before
- * anything else, to show what stays, and the peaks are those of later calls.
+ * The engine may keep storage from one call to the next (a small rule
+ * list, kept blocks with --memory-cache), so only a process's first call
+ * allocates it.  Each case runs once before anything else, to show what
+ * stays, and the peaks are those of later calls.
  */
 void warm_up(const std::vector<Case> &cases, size_t edge_count)
 {

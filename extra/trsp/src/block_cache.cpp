@@ -9,9 +9,6 @@
 #include "block_cache.h"
 
 #include <deque>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <mutex>
 #include <new>
 #include <utility>
@@ -41,7 +38,7 @@ void makeRoom(size_t room) noexcept
         KeptBlock oldest = keptBlocks.front();
         keptBlocks.pop_front();
         keptBytes -= oldest.bytes;
-        freeLargeBlock(oldest.block);
+        freeLargeBlock(oldest.block, oldest.bytes);
     }
 }
 } // namespace
@@ -50,14 +47,7 @@ void setBlockCacheLimit(size_t bytes)
 {
     std::lock_guard<std::mutex> hold(cacheLock);
     limitBytes = bytes;
-    const size_t before = keptBytes;
     makeRoom(0);
-#ifdef __GLIBC__
-    /* Blocks kept for long pin the heap around them: freed, the allocator
-     * gives back only its top, so the free pages in between go too. */
-    if (keptBytes < before)
-        malloc_trim(0);
-#endif
 }
 
 size_t blockCacheLimit()

@@ -20,6 +20,7 @@
 #define TRSP_LARGE_ALLOCATION_H
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -43,9 +44,40 @@ inline size_t largeBlockBytes(size_t bytes)
     return (bytes + kHugePageSize - 1) & ~(kHugePageSize - 1);
 }
 
-inline void freeLargeBlock(void *block) noexcept
+/* A large block is a mapping of its own, so that freeing it gives its
+ * pages back to the kernel at once.  From the C++ allocator, glibc serves
+ * blocks below its moving mmap threshold (up to 32 MiB) from its heap and
+ * keeps their pages once they are freed, which left an idle backend
+ * holding hundreds of MiB after a large request. */
+inline void *mapLargeBlock(size_t blockBytes)
 {
+#ifdef __linux__
+    /* One huge page more than asked, trimmed to a 2 MiB aligned block. */
+    const size_t span = blockBytes + kHugePageSize;
+    void *mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t first = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (first + kHugePageSize - 1) & ~(uintptr_t{kHugePageSize} - 1);
+    const size_t head = start - first;
+    if (head != 0)
+        munmap(mapped, head);
+    if (span - head > blockBytes)
+        munmap(reinterpret_cast<void *>(start + blockBytes), span - head - blockBytes);
+    return reinterpret_cast<void *>(start);
+#else
+    return ::operator new(blockBytes, std::align_val_t{kHugePageSize});
+#endif
+}
+
+inline void freeLargeBlock(void *block, size_t blockBytes) noexcept
+{
+#ifdef __linux__
+    munmap(block, blockBytes);
+#else
+    (void)blockBytes;
     ::operator delete(block, std::align_val_t{kHugePageSize});
+#endif
 }
 
 inline void *allocateUncharged(size_t bytes, bool hugePages)
@@ -55,7 +87,7 @@ inline void *allocateUncharged(size_t bytes, bool hugePages)
     const size_t blockBytes = largeBlockBytes(bytes);
     if (void *kept = takeCachedBlock(blockBytes))
         return kept;
-    void *block = ::operator new(blockBytes, std::align_val_t{kHugePageSize});
+    void *block = mapLargeBlock(blockBytes);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     /* Not the tail past `bytes`: a huge page there would be faulted in
      * whole for the few bytes the array uses of it. */
@@ -86,7 +118,7 @@ inline void releaseLarge(void *block, size_t bytes) noexcept
     if (bytes < kLargeArrayBytes)
         ::operator delete(block);
     else if (!keepCachedBlock(block, largeBlockBytes(bytes)))
-        freeLargeBlock(block);
+        freeLargeBlock(block, largeBlockBytes(bytes));
 }
 
 /* For every std::vector of the engine, small ones too: they all count. */

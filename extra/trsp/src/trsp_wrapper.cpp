@@ -63,6 +63,16 @@ void fillRuleTable(const restriction *restricts, int32_t count)
 {
     fillRuleList(ruleTable, restricts, count);
 }
+
+/* The rule list stays for the next request while it is small; a large one
+ * would sit in an idle backend, outside the bound of the block cache. */
+constexpr size_t kKeptRuleListBytes = size_t{1} << 20;
+
+void releaseLargeRuleTable()
+{
+    if (ruleTable.capacity() * sizeof(RuleListEntry) > kKeptRuleListBytes)
+        RuleList().swap(ruleTable);
+}
 } // namespace
 
 namespace trsp_engine
@@ -169,7 +179,7 @@ extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    return trsp_engine::guarded(err_msg, [&] {
+    const int32_t result = trsp_engine::guarded(err_msg, [&] {
         fillRuleTable(restricts, restrict_count);
         /* The rule list outlives requests: its buffer counts while this
          * one runs. */
@@ -179,6 +189,8 @@ extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
         return graph.my_dijkstra(edges, edge_count, start_vertex, end_vertex,
                                  path, path_count, err_msg, ruleTable);
     });
+    releaseLargeRuleTable();
+    return result;
 }
 
 extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
@@ -189,7 +201,7 @@ extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    return trsp_engine::guarded(err_msg, [&] {
+    const int32_t result = trsp_engine::guarded(err_msg, [&] {
         fillRuleTable(restricts, restrict_count);
         /* The rule list outlives requests: its buffer counts while this
          * one runs. */
@@ -199,4 +211,6 @@ extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
         return graph.my_dijkstra(edges, edge_count, start_edge, start_pos, end_edge, end_pos,
                                  path, path_count, err_msg, ruleTable);
     });
+    releaseLargeRuleTable();
+    return result;
 }
