@@ -76,13 +76,13 @@ if [ "$unstable" != 0 ]; then
 fi
 
 # One statement as the first of a fresh backend; records its time, the
-# peak and the resident set before and after.
+# peak and its private resident memory before and after.
 fresh_backend() {
     local side="$1" kind="$2" sql
     sql="$(query -c "SELECT sql FROM country_query WHERE side = $side AND kind = '$kind' AND cache IS NULL")"
-    query -c "SELECT country_vm('VmRSS')" \
+    query -c "SELECT country_vm('RssAnon')" \
         -c "SELECT bench_time(\$fresh\$$sql\$fresh\$)" \
-        -c "SELECT country_vm('VmHWM'), country_vm('VmRSS')" | paste -sd'|' |
+        -c "SELECT country_vm('VmHWM'), country_vm('RssAnon')" | paste -sd'|' |
         while IFS='|' read -r before ms peak after; do
             query -c "INSERT INTO country_fresh VALUES ($side, '$kind', $ms, $peak, $before, $after)" >/dev/null
         done
@@ -123,7 +123,8 @@ fi
         "statement as the first of a fresh backend with the default settings (medians of" \
         "$probes). Peak: VmHWM of that backend minus VmHWM of a fresh backend after the read" \
         "floor of the edges alone, per edge; it counts the call's copy of the edge rows." \
-        "Idle after: VmRSS once the call has returned, minus VmRSS before it."
+        "Idle after: the backend's private resident memory (RssAnon, which leaves out the" \
+        "shared buffers it touched) once the call has returned, minus that before it."
     echo
     query -f "$here/country_report.sql" -v reference="${sides[0]}" -v cache="$cache"
     if [ -n "$notes" ]; then

@@ -22,7 +22,8 @@ CREATE TABLE country_sample (
 
 -- A statement as the first of a fresh backend with the default settings:
 -- its time, the backend's peak resident set after it (VmHWM), and its
--- resident set before and after it (VmRSS), the latter once it is idle.
+-- private resident memory before and after it (RssAnon: the shared buffers
+-- it touched left out), the latter once it is idle.
 CREATE TABLE country_fresh (
     side      int NOT NULL REFERENCES bench_network,
     kind      text NOT NULL,
