@@ -7,9 +7,11 @@
  *                [--locality=always|never] [--memory-cache=MiB] [benchmark flags]
  *
  * --memory-cache keeps that much of the engine's large blocks from one
- * timed call for the next (as velmora_trsp.memory_cache does in a
- * backend); the peaks are measured without it, since a reused block is
- * not allocated again.
+ * timed call for the next, as velmora_trsp.memory_cache does in a backend;
+ * the default is that setting's, 128 MiB.  Only blocks the cache can keep
+ * get huge pages, so 0 times the engine without them.  The peaks are
+ * measured with nothing kept, since a reused block is not allocated
+ * again.
  *
  * --locality overrides the engine's choice of renumbering the graph for
  * locality (by default: when the rows are not in a local order already).
@@ -54,7 +56,7 @@ struct Settings
     GridNetworkOptions grid;
     int repetitions = 7;
     bool checks = true;  /* off only to profile the timed calls alone */
-    unsigned long long memory_cache_mib = 0;  /* blocks kept between timed calls */
+    unsigned long long memory_cache_mib = 128;  /* blocks kept between timed calls */
 };
 
 /* A build that allocates less than this per edge cannot have built a graph. */

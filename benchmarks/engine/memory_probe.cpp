@@ -1,6 +1,7 @@
 #include "memory_probe.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +13,8 @@ void __libc_free(void *block);
 void *__libc_calloc(size_t count, size_t size);
 void *__libc_realloc(void *block, size_t size);
 void *__libc_memalign(size_t alignment, size_t size);
+void *__mmap(void *address, size_t length, int protection, int flags, int fd, off_t offset);
+int __munmap(void *address, size_t length);
 }
 
 namespace {
@@ -117,5 +120,26 @@ int posix_memalign(void **out, size_t alignment, size_t size)
 }
 
 void *valloc(size_t size) { return memalign(4096, size); }
+
+/* The engine maps its large blocks itself; glibc's allocator maps through
+ * its internal entry points, so nothing is counted twice. */
+void *mmap(void *address, size_t length, int protection, int flags, int fd, off_t offset)
+{
+    void *mapped = __mmap(address, length, protection, flags, fd, offset);
+    if (counting && mapped != MAP_FAILED && (flags & MAP_ANONYMOUS)) {
+        live += static_cast<long long>(length);
+        if (live > peak)
+            peak = live;
+    }
+    return mapped;
+}
+
+int munmap(void *address, size_t length)
+{
+    const int result = __munmap(address, length);
+    if (counting && result == 0)
+        live -= static_cast<long long>(length);
+    return result;
+}
 
 }  // extern "C"

@@ -3,9 +3,10 @@
  *
  * Peak heap use of one piece of work.  The benchmark binary replaces the
  * C allocator's entry points (malloc, free, calloc, realloc and the
- * aligned forms) with thin wrappers around glibc's own, so every block,
- * whether it comes from operator new, a standard container or a direct
- * malloc, is seen with its usable size.  Counting is on only while a
+ * aligned forms, and mmap and munmap for the blocks the engine maps
+ * itself) with thin wrappers around glibc's own, so every block, whether
+ * it comes from operator new, a standard container, a direct malloc or a
+ * mapping, is seen with its usable size.  Counting is on only while a
  * probe is open and costs nothing otherwise.  Single-threaded use only.
  */
 #ifndef VELMORA_MEMORY_PROBE_H

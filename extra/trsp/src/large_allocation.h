@@ -6,11 +6,13 @@
  * successor lists, FlatArray) are offered to the kernel for transparent
  * huge pages: on a network of millions of edges most of their accesses
  * would otherwise miss the TLB, and a warm 34-million-edge search runs
- * about a fifth faster with them.  The arrays the build writes in order
- * and the search barely reads keep small pages, because a fresh huge page
- * can be dear: on a virtual machine whose host takes freed memory back, a
- * process's first huge pages were measured at 0.5 - 0.9 GB/s against
- * 3.3 GB/s for small pages.  Where the kernel declines, nothing changes.
+ * about a fifth faster with them.  But a fresh huge page can be dear: on a
+ * virtual machine whose host takes freed memory back, a process's first
+ * huge pages were measured at 0.5 - 0.9 GB/s against 3.3 GB/s for small
+ * pages.  So the arrays the build writes in order and the search barely
+ * reads keep small pages, and so do blocks too large for the block cache,
+ * which serve one search only.  Where the kernel declines, nothing
+ * changes.
  *
  * Every engine allocation comes through here, so this is also where it is
  * charged to the running request's memory budget, and where large blocks
@@ -89,9 +91,12 @@ inline void *allocateUncharged(size_t bytes, bool hugePages)
         return kept;
     void *block = mapLargeBlock(blockBytes);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    /* Not the tail past `bytes`: a huge page there would be faulted in
-     * whole for the few bytes the array uses of it. */
-    if (hugePages)
+    /* Only a block the cache can keep gets huge pages: their price is paid
+     * once for many searches then, while a block used by one search pays
+     * more for fresh huge pages than they save it.  Not the tail past
+     * `bytes`: a huge page there would be faulted in whole for the few
+     * bytes the array uses of it. */
+    if (hugePages && blockBytes <= blockCacheLimit())
         madvise(block, bytes & ~(kHugePageSize - 1), MADV_HUGEPAGE);
 #endif
     return block;
