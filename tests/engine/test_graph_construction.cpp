@@ -1,7 +1,10 @@
 // Connection lists and node lists as the search sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "GraphDefinition.h"
@@ -107,6 +110,36 @@ TEST(GraphConstruction, RenumberedGraphKeepsTheInputOrder)
     EXPECT_EQ(b.list(3, true), Ids({9, 8, 8}));
     EXPECT_EQ(b.list(8, true), Ids({9, 3, 3}));
     EXPECT_EQ(b.list(9, false), Ids({8, 8, 3}));
+}
+
+/* A node with more edges than the renumbering's record of run places can
+ * count (16 bits): the runs are put in input order another way, the hub's
+ * and its neighbours' alike. */
+TEST(GraphConstruction, RenumberedHubWithLongRunKeepsTheInputOrder)
+{
+    AlwaysRenumber always;
+    constexpr int32_t kSpokes = 70000;
+    const int32_t loopId = kSpokes + 1, rimId = kSpokes + 2;
+    std::vector<int32_t> leaves(kSpokes);
+    std::iota(leaves.begin(), leaves.end(), 1);
+    std::shuffle(leaves.begin(), leaves.end(), std::mt19937(3));
+    std::vector<edge> edges;
+    Ids expected;
+    for (int32_t k = 0; k < kSpokes; ++k)
+    {
+        if (k == kSpokes / 2)
+        {
+            edges.push_back({loopId, 0, 0, 1.0, 1.0});
+            expected.insert(expected.end(), {loopId, loopId});
+        }
+        edges.push_back({leaves[k], leaves[k], 0, 1.0, 1.0});
+        expected.push_back(leaves[k]);
+    }
+    edges.push_back({rimId, leaves[1], leaves[0], 1.0, 1.0});
+    Built b(edges);
+    EXPECT_EQ(b.atNode(0), expected);
+    EXPECT_EQ(b.atNode(leaves[0]), Ids({leaves[0], rimId}));
+    EXPECT_EQ(b.list(rimId, false), Ids({leaves[1]}));
 }
 
 TEST(GraphConstruction, LoopListsDependOnTheLoopsOwnCosts)

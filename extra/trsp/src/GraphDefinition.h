@@ -235,6 +235,9 @@ private:
     int32_t addVirtualNode();
     void addVirtualEdge(int32_t startNode, int32_t endNode, double cost, int32_t shownId);
     void finalizeAdjacency();
+    template <class Places>
+    void fillRuns(size_t from, size_t to, Places placesOf);
+    void fillRunsBySlots();
     void sortRunsByInputPosition();
     void buildLoopLists();
     bool nodePresent(int32_t node) const;
@@ -305,6 +308,12 @@ private:
     trsp_engine::EngineVector<int32_t> inputPosition;
     trsp_engine::EngineVector<int32_t> nodeRank;
     trsp_engine::EngineVector<int32_t> nodeDense;
+    /* When renumbered: each input edge's places in the runs of its start
+     * node (low bits) and end node (high bits), so that the runs are filled
+     * in input order without sorting; empty when a run is too long. */
+    static constexpr uint32_t kRunSlotBits = 16;
+    static constexpr uint32_t kRunSlotMask = (1u << kRunSlotBits) - 1;
+    trsp_engine::EngineVector<uint32_t> runSlots;
     int32_t realNodeCount = 0;
     size_t realEdgeCount = 0; /* stored input edges, before any virtual edge */
     int32_t virtualNodeCount = 0;

@@ -186,6 +186,26 @@ void GraphDefinition::addVirtualEdge(int32_t startNode, int32_t endNode, double 
         inputPosition.push_back(static_cast<int32_t>(edgeVector.size() - 1));
 }
 
+/* Writes the run entries of edges [from, to) at the places that
+ * placesOf(edge) gives for its entry at its start node and at its end node
+ * (a loop's two entries at its node). */
+template <class Places>
+void GraphDefinition::fillRuns(size_t from, size_t to, Places placesOf)
+{
+    for (size_t i = from; i < to; ++i)
+    {
+        const GraphEdgeInfo &e = edgeVector[i];
+        const std::pair<size_t, size_t> places = placesOf(e, i);
+        const int32_t forward = static_cast<int32_t>(2 * i + 1);
+        const uint32_t flags = (e.startNode == e.endNode ? kLoopEdgeFlag : 0) | (e.ruleBlock >= 0 ? kRuledEdgeFlag : 0);
+        const uint32_t toEnd = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(e.endNode)]) | flags;
+        const uint32_t toStart = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(e.startNode)]) | flags;
+        nodeSuccessors[places.first] = Successor{e.cost, forward, toEnd};
+        nodeSuccessors[places.second] = e.startNode == e.endNode ? Successor{e.cost, forward, toEnd}
+                                                                 : Successor{e.reverseCost, forward - 1, toStart};
+    }
+}
+
 void GraphDefinition::finalizeAdjacency()
 {
     if (adjacencyEdgeCount == edgeVector.size())
@@ -208,40 +228,75 @@ void GraphDefinition::finalizeAdjacency()
     nodeSuccessors.reset(2 * edgeVector.size() + nodeCount);
     for (size_t n = 1; n <= nodeCount; ++n)
         nodeSuccessors[static_cast<size_t>(nodeFirstOut[n]) - 1] = runEndMarker;
-    trsp_engine::EngineVector<int32_t> cursor(nodeFirstOut.begin(), nodeFirstOut.end() - 1);
-    for (size_t i = 0; i < edgeVector.size(); ++i)
+    if (!runSlots.empty())
+        fillRunsBySlots();
+    else
     {
-        const GraphEdgeInfo &e = edgeVector[i];
-        const int32_t forward = static_cast<int32_t>(2 * i + 1);
-        const uint32_t flags = (e.startNode == e.endNode ? kLoopEdgeFlag : 0) | (e.ruleBlock >= 0 ? kRuledEdgeFlag : 0);
-        const uint32_t toEnd = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(e.endNode)]) | flags;
-        const uint32_t toStart = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(e.startNode)]) | flags;
-        nodeSuccessors[static_cast<size_t>(cursor[static_cast<size_t>(e.startNode)]++)] = Successor{e.cost, forward, toEnd};
-        nodeSuccessors[static_cast<size_t>(cursor[static_cast<size_t>(e.endNode)]++)] =
-            e.startNode == e.endNode ? Successor{e.cost, forward, toEnd}
-                                     : Successor{e.reverseCost, forward - 1, toStart};
+        trsp_engine::EngineVector<int32_t> cursor(nodeFirstOut.begin(), nodeFirstOut.end() - 1);
+        fillRuns(0, edgeVector.size(), [&cursor](const GraphEdgeInfo &e, size_t) {
+            const size_t atStart = static_cast<size_t>(cursor[static_cast<size_t>(e.startNode)]++);
+            return std::pair<size_t, size_t>{atStart, static_cast<size_t>(cursor[static_cast<size_t>(e.endNode)]++)};
+        });
+        if (isRenumbered)
+            sortRunsByInputPosition();
     }
-
-    if (isRenumbered)
-        sortRunsByInputPosition();
     buildLoopLists();
     adjacencyEdgeCount = edgeVector.size();
 }
 
-/* The runs were filled in edge index order; each is short. */
+/* Input edges go to the places in their nodes' runs that the renumbering
+ * recorded.  Virtual edges come after every input edge, so they fill the
+ * last places of the runs, in edge order. */
+void GraphDefinition::fillRunsBySlots()
+{
+    fillRuns(0, realEdgeCount, [this](const GraphEdgeInfo &e, size_t i) {
+        const uint32_t slots = runSlots[i];
+        return std::pair<size_t, size_t>{
+            static_cast<size_t>(nodeFirstOut[static_cast<size_t>(e.startNode)]) + (slots & kRunSlotMask),
+            static_cast<size_t>(nodeFirstOut[static_cast<size_t>(e.endNode)]) + (slots >> kRunSlotBits)};
+    });
+    /* node, next place for a virtual entry there */
+    trsp_engine::EngineVector<std::pair<int32_t, int32_t>> tails;
+    auto tailOf = [&tails](int32_t node) {
+        auto tail = std::find_if(tails.begin(), tails.end(), [node](const auto &t) { return t.first == node; });
+        return tail != tails.end() ? tail : tails.insert(tails.end(), {node, 0});
+    };
+    for (size_t i = realEdgeCount; i < edgeVector.size(); ++i)
+    {
+        --tailOf(edgeVector[i].startNode)->second;
+        --tailOf(edgeVector[i].endNode)->second;
+    }
+    for (auto &tail : tails)
+        tail.second += runEnd(tail.first);
+    fillRuns(realEdgeCount, edgeVector.size(), [&tailOf](const GraphEdgeInfo &e, size_t) {
+        const size_t atStart = static_cast<size_t>(tailOf(e.startNode)->second++);
+        return std::pair<size_t, size_t>{atStart, static_cast<size_t>(tailOf(e.endNode)->second++)};
+    });
+}
+
+/* The runs were filled in edge index order.  Most are short; a long one
+ * (a node with thousands of edges) is not left to the insertion sort. */
 void GraphDefinition::sortRunsByInputPosition()
 {
+    constexpr ptrdiff_t kShortRun = 32;
+    auto earlier = [this](const Successor &a, const Successor &b) {
+        return inputPosition[static_cast<size_t>(a.state >> 1)] < inputPosition[static_cast<size_t>(b.state >> 1)];
+    };
     const size_t nodeCount = nodeFirstOut.size() - 1;
     for (size_t n = 0; n < nodeCount; ++n)
     {
         Successor *run = nodeSuccessors.data() + nodeFirstOut[n];
         Successor *end = nodeSuccessors.data() + nodeFirstOut[n + 1] - 1;
+        if (end - run > kShortRun)
+        {
+            std::sort(run, end, earlier);
+            continue;
+        }
         for (Successor *p = run + 1; p < end; ++p)
         {
             const Successor moving = *p;
-            const int32_t key = inputPosition[static_cast<size_t>(moving.state >> 1)];
             Successor *q = p;
-            for (; q > run && inputPosition[static_cast<size_t>(q[-1].state >> 1)] > key; --q)
+            for (; q > run && earlier(moving, q[-1]); --q)
                 *q = q[-1];
             *q = moving;
         }

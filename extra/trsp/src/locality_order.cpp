@@ -28,12 +28,14 @@ LocalityPolicy localityPolicy = LocalityPolicy::WhenScattered;
 namespace
 {
 /* One end of an edge as seen from the other: the edge and the node it
- * leads to. */
+ * leads to.  A loop has two entries, as in its node's run; the second
+ * names no edge. */
 struct Incidence
 {
     int32_t edgeIndex;
     int32_t otherNode;
 };
+constexpr int32_t kSecondLoopEntry = -1;
 
 /* Edges looked at to judge the input's layout, and how far apart (in node
  * indices) an edge's ends, or an edge and its place in the node order, may
@@ -80,6 +82,7 @@ void GraphDefinition::orderForLocality()
     using trsp_engine::EngineVector;
     using trsp_engine::LocalityPolicy;
     isRenumbered = false;
+    runSlots.clear();
     if (trsp_engine::localityPolicy == LocalityPolicy::Never ||
         (trsp_engine::localityPolicy == LocalityPolicy::WhenScattered && inputLayoutIsLocal()))
         return;
@@ -87,26 +90,54 @@ void GraphDefinition::orderForLocality()
     const size_t edgeCount = edgeVector.size();
     const size_t nodeCount = static_cast<size_t>(realNodeCount);
 
-    /* Each node's incident edges, a loop once. */
+    /* Each node's incident edges in input order, a loop twice: an edge's
+     * place in a node's list is its place in the node's successor run,
+     * which the adjacency then needs no sort to find (runSlots).  Counting
+     * the edges at each node in input order gives those places. */
     EngineVector<int32_t> firstIncidence(nodeCount + 1, 0);
-    for (const GraphEdgeInfo &e : edgeVector)
+    FlatArray<uint32_t> slotsByInput;
+    slotsByInput.reset(edgeCount);
+    for (size_t i = 0; i < edgeCount; ++i)
     {
-        ++firstIncidence[static_cast<size_t>(e.startNode) + 1];
-        if (e.endNode != e.startNode)
-            ++firstIncidence[static_cast<size_t>(e.endNode) + 1];
+        const GraphEdgeInfo &e = edgeVector[i];
+        const int32_t atStart = firstIncidence[static_cast<size_t>(e.startNode) + 1]++;
+        const int32_t atEnd = firstIncidence[static_cast<size_t>(e.endNode) + 1]++;
+        slotsByInput[i] = static_cast<uint32_t>(atStart) | static_cast<uint32_t>(atEnd) << kRunSlotBits;
     }
+    int32_t longestList = 0;
     for (size_t n = 0; n < nodeCount; ++n)
-        firstIncidence[n + 1] += firstIncidence[n];
-    EngineVector<Incidence> incidence(static_cast<size_t>(firstIncidence[nodeCount]));
     {
+        longestList = std::max(longestList, firstIncidence[n + 1]);
+        firstIncidence[n + 1] += firstIncidence[n];
+    }
+    const bool slotsFit = longestList <= static_cast<int32_t>(kRunSlotMask) + 1;
+    EngineVector<Incidence> incidence(static_cast<size_t>(firstIncidence[nodeCount]));
+    if (slotsFit)
+    {
+        for (size_t i = 0; i < edgeCount; ++i)
+        {
+            const GraphEdgeInfo &e = edgeVector[i];
+            const int32_t index = static_cast<int32_t>(i);
+            const uint32_t slots = slotsByInput[i];
+            incidence[static_cast<size_t>(firstIncidence[static_cast<size_t>(e.startNode)]) + (slots & kRunSlotMask)] = {
+                index, e.endNode};
+            incidence[static_cast<size_t>(firstIncidence[static_cast<size_t>(e.endNode)]) + (slots >> kRunSlotBits)] = {
+                e.startNode == e.endNode ? kSecondLoopEntry : index, e.startNode};
+        }
+    }
+    else
+    {
+        /* A list too long for the slots' bits: filled in input order, and
+         * the adjacency sorts its runs. */
+        slotsByInput.release();
         EngineVector<int32_t> cursor(firstIncidence.begin(), firstIncidence.end() - 1);
         for (size_t i = 0; i < edgeCount; ++i)
         {
             const GraphEdgeInfo &e = edgeVector[i];
             const int32_t index = static_cast<int32_t>(i);
             incidence[static_cast<size_t>(cursor[static_cast<size_t>(e.startNode)]++)] = {index, e.endNode};
-            if (e.endNode != e.startNode)
-                incidence[static_cast<size_t>(cursor[static_cast<size_t>(e.endNode)]++)] = {index, e.startNode};
+            incidence[static_cast<size_t>(cursor[static_cast<size_t>(e.endNode)]++)] = {
+                e.startNode == e.endNode ? kSecondLoopEntry : index, e.startNode};
         }
     }
     trsp_engine::pollInterrupt();
@@ -156,6 +187,8 @@ void GraphDefinition::orderForLocality()
                  ++k)
             {
                 const Incidence &step = incidence[static_cast<size_t>(k)];
+                if (step.edgeIndex == kSecondLoopEntry)
+                    continue;
                 int32_t &rank = rankOfNode[static_cast<size_t>(step.otherNode)];
                 if (rank < 0)
                 {
@@ -172,8 +205,16 @@ void GraphDefinition::orderForLocality()
 
     edgeIdToIndex.renumberValues(newIndex.data());
     inputPosition.assign(edgeCount, 0);
+    if (slotsFit)
+        runSlots.resize(edgeCount);
     for (size_t i = 0; i < edgeCount; ++i)
-        inputPosition[static_cast<size_t>(newIndex[i])] = static_cast<int32_t>(i);
+    {
+        const size_t to = static_cast<size_t>(newIndex[i]);
+        inputPosition[to] = static_cast<int32_t>(i);
+        if (slotsFit)
+            runSlots[to] = slotsByInput[i];
+    }
+    slotsByInput.release();
 
     /* Gathered into a new array: independent loads, which the processor
      * overlaps, where moving records in place would chain every miss to the
