@@ -43,9 +43,13 @@ constexpr int32_t kSecondLoopEntry = -1;
 constexpr size_t kLayoutSamples = 4096;
 constexpr int64_t kLocalSpanFloor = 4096;
 constexpr int64_t kLocalSpanShare = 64;
-/* How many queued nodes, and records, ahead the loops prefetch. */
+/* How many queued nodes ahead the walk prefetches a list's place, the list,
+ * and the ranks and new edge numbers its entries name; how many records
+ * ahead the gather prefetches. */
+constexpr size_t kListPlacesAhead = 16;
 constexpr size_t kListsAhead = 8;
-constexpr size_t kRecordsAhead = 16;
+constexpr size_t kEntriesAhead = 2;
+constexpr size_t kRecordsAhead = 64;
 } // namespace
 
 /* Rows that come in a local order (a grid written row by row, a table
@@ -174,11 +178,22 @@ void GraphDefinition::orderForLocality()
                 trsp_engine::pollInterrupt();
             /* The queue says which lists come next: their places lie
              * anywhere, so start loading them a few nodes ahead. */
+            if (head + kListPlacesAhead < static_cast<size_t>(ranked))
+                __builtin_prefetch(&firstIncidence[static_cast<size_t>(denseOfNode[head + kListPlacesAhead])]);
             if (head + kListsAhead < static_cast<size_t>(ranked))
-                __builtin_prefetch(&firstIncidence[static_cast<size_t>(denseOfNode[head + kListsAhead])]);
-            if (head + kListsAhead / 2 < static_cast<size_t>(ranked))
                 __builtin_prefetch(
-                    &incidence[static_cast<size_t>(firstIncidence[static_cast<size_t>(denseOfNode[head + kListsAhead / 2])])]);
+                    &incidence[static_cast<size_t>(firstIncidence[static_cast<size_t>(denseOfNode[head + kListsAhead])])]);
+            if (head + kEntriesAhead < static_cast<size_t>(ranked))
+            {
+                const size_t ahead = static_cast<size_t>(denseOfNode[head + kEntriesAhead]);
+                for (int32_t k = firstIncidence[ahead]; k < firstIncidence[ahead + 1]; ++k)
+                {
+                    const Incidence &step = incidence[static_cast<size_t>(k)];
+                    __builtin_prefetch(&rankOfNode[static_cast<size_t>(step.otherNode)]);
+                    if (step.edgeIndex != kSecondLoopEntry)
+                        __builtin_prefetch(&newIndex[static_cast<size_t>(step.edgeIndex)], 1);
+                }
+            }
             const int32_t node = denseOfNode[head];
             const int32_t nodeRankNow = static_cast<int32_t>(head);
             /* An edge is numbered at its end of lower rank (a loop at its
