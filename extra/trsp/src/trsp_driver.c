@@ -137,26 +137,22 @@ engine_request_end(void)
 }
 
 /*
- * The edge records of a request while the engine may release them: it
- * frees them once its graph holds a copy, so that the search runs without
- * them.  pfree of a valid chunk raises no error.
+ * The engine frees a request's edge records through this once its graph
+ * holds a copy, so that the search runs without them; the context is the
+ * caller's pointer to them, which is cleared.  pfree of a valid chunk
+ * raises no error.
  */
-typedef struct held_edges
-{
-    edge       *records;
-} held_edges;
-
 static void
-release_held_edges(void *context)
+release_edges(void *context)
 {
-    held_edges *held = (held_edges *) context;
+    edge      **records = (edge **) context;
 
-    pfree(held->records);
-    held->records = NULL;
+    pfree(*records);
+    *records = NULL;
 }
 
 static int32
-run_engine(held_edges *edges, int32 edge_count,
+run_engine(edge **edges, int32 edge_count,
            const restriction *restricts, int32 restrict_count,
            int dovertex, int32 start_id, double start_pos,
            int32 end_id, double end_pos, bool directed, bool has_reverse_cost,
@@ -165,13 +161,13 @@ run_engine(held_edges *edges, int32 edge_count,
     int32       ret;
 
     engine_request_begin();
-    trsp_set_input_release(release_held_edges, edges);
+    trsp_set_input_release(release_edges, edges);
     if (dovertex)
-        ret = trsp_node_wrapper(edges->records, (uint32) edge_count, restricts, restrict_count,
+        ret = trsp_node_wrapper(*edges, (uint32) edge_count, restricts, restrict_count,
                                 start_id, end_id, directed, has_reverse_cost,
                                 path, path_count, err_msg);
     else
-        ret = trsp_edge_wrapper(edges->records, (uint32) edge_count, restricts, restrict_count,
+        ret = trsp_edge_wrapper(*edges, (uint32) edge_count, restricts, restrict_count,
                                 start_id, start_pos, end_id, end_pos,
                                 directed, has_reverse_cost,
                                 path, path_count, err_msg);
@@ -241,7 +237,7 @@ compute_trsp(char *sql, int dovertex,
              path_element **path, int32 *path_count)
 {
     MemoryContext result_context = CurrentMemoryContext;
-    held_edges  edges;
+    edge       *edges;
     int32       edge_count;
     restriction *restricts = NULL;
     int32       restrict_count = 0;
@@ -254,7 +250,7 @@ compute_trsp(char *sql, int dovertex,
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "turn_restrict_shortest_path: couldn't open a connection to SPI");
 
-    edges.records = read_query_read_only(sql, QUERY_EDGES, has_reverse_cost, &edge_count);
+    edges = read_query_read_only(sql, QUERY_EDGES, has_reverse_cost, &edge_count);
     if (edge_count == 0)
         report_not_found("Start id was not found.");
 
@@ -263,7 +259,7 @@ compute_trsp(char *sql, int dovertex,
      * so the ids are passed as they are and the rows come back with them;
      * the span limit of 32-bit ids relative to the smallest one stays.
      */
-    survey = survey_edges(edges.records, edge_count, dovertex, start_id, end_id);
+    survey = survey_edges(edges, edge_count, dovertex, start_id, end_id);
     check_vertex_span(survey.smallest, survey.largest);
     if (survey.start_found == 0)
         report_not_found("Start id was not found.");
@@ -280,8 +276,8 @@ compute_trsp(char *sql, int dovertex,
          * the query runs read-only in the statement's snapshot, so it
          * returns the same rows.
          */
-        if (edges.records == NULL)
-            edges.records = read_query_read_only(sql, QUERY_EDGES, has_reverse_cost, &edge_count);
+        if (edges == NULL)
+            edges = read_query_read_only(sql, QUERY_EDGES, has_reverse_cost, &edge_count);
         ret = run_engine(&edges, edge_count, restricts, restrict_count,
                          dovertex, start_id, start_pos, end_id, end_pos,
                          directed, has_reverse_cost,

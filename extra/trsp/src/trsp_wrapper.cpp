@@ -28,17 +28,6 @@ uint64_t memoryLimit = 0;
 uint64_t lastRequestMemory = 0;
 trsp_input_release inputRelease = nullptr;
 void *inputReleaseContext = nullptr;
-
-/* Builds the graph of a single request, then hands the input records back
- * to the caller's release function: nothing reads them after the build. */
-void buildAndReleaseInput(GraphDefinition &graph, const edge *edges, uint32_t edgeCount)
-{
-    graph.ensureConstructed(edges, edgeCount);
-    const trsp_input_release release = inputRelease;
-    inputRelease = nullptr;
-    if (release != nullptr)
-        release(inputReleaseContext);
-}
 } // namespace
 
 void fillRuleList(RuleList &list, const restriction *restricts, int32_t count)
@@ -72,6 +61,31 @@ void releaseLargeRuleTable()
 {
     if (ruleTable.capacity() * sizeof(RuleListEntry) > kKeptRuleListBytes)
         RuleList().swap(ruleTable);
+}
+
+/* One single-route request: the rule list filled from the restrictions and
+ * the graph built from the records, which then go to the caller's release
+ * function; `search(graph, rules)` runs on what was built and never sees
+ * the records. */
+template <class Search>
+int32_t runSingleRequest(const char **errMsg, const edge *edges, uint32_t edgeCount,
+                         const restriction *restricts, int32_t restrictCount, Search search)
+{
+    const int32_t result = trsp_engine::guarded(errMsg, [&] {
+        fillRuleTable(restricts, restrictCount);
+        /* The rule list may outlive the request: its buffer counts while
+         * this one runs. */
+        trsp_engine::HeldCharge rules(ruleTable.capacity() * sizeof(RuleListEntry));
+        GraphDefinition graph;
+        graph.ensureConstructed(edges, edgeCount);
+        const trsp_input_release release = inputRelease;
+        inputRelease = nullptr;
+        if (release != nullptr)
+            release(inputReleaseContext);
+        return search(graph, static_cast<const RuleList &>(ruleTable));
+    });
+    releaseLargeRuleTable();
+    return result;
 }
 } // namespace
 
@@ -179,18 +193,11 @@ extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    const int32_t result = trsp_engine::guarded(err_msg, [&] {
-        fillRuleTable(restricts, restrict_count);
-        /* The rule list outlives requests: its buffer counts while this
-         * one runs. */
-        trsp_engine::HeldCharge rules(ruleTable.capacity() * sizeof(RuleListEntry));
-        GraphDefinition graph;
-        buildAndReleaseInput(graph, edges, edge_count);
-        return graph.my_dijkstra(edges, edge_count, start_vertex, end_vertex,
-                                 path, path_count, err_msg, ruleTable);
-    });
-    releaseLargeRuleTable();
-    return result;
+    return runSingleRequest(err_msg, edges, edge_count, restricts, restrict_count,
+                            [&](GraphDefinition &graph, const RuleList &rules) {
+                                return graph.my_dijkstra(nullptr, edge_count, start_vertex, end_vertex, path,
+                                                         path_count, err_msg, rules);
+                            });
 }
 
 extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
@@ -201,16 +208,9 @@ extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    const int32_t result = trsp_engine::guarded(err_msg, [&] {
-        fillRuleTable(restricts, restrict_count);
-        /* The rule list outlives requests: its buffer counts while this
-         * one runs. */
-        trsp_engine::HeldCharge rules(ruleTable.capacity() * sizeof(RuleListEntry));
-        GraphDefinition graph;
-        buildAndReleaseInput(graph, edges, edge_count);
-        return graph.my_dijkstra(edges, edge_count, start_edge, start_pos, end_edge, end_pos,
-                                 path, path_count, err_msg, ruleTable);
-    });
-    releaseLargeRuleTable();
-    return result;
+    return runSingleRequest(err_msg, edges, edge_count, restricts, restrict_count,
+                            [&](GraphDefinition &graph, const RuleList &rules) {
+                                return graph.my_dijkstra(nullptr, edge_count, start_edge, start_pos, end_edge,
+                                                         end_pos, path, path_count, err_msg, rules);
+                            });
 }
