@@ -28,40 +28,18 @@ results="${BENCH_RESULTS:-$here/RESULTS-country.md}"
 started="${BENCH_STARTED:-$(date +%s)}"
 settings="BENCH_COUNTRY=1 BENCH_COUNTRY_SIDES=\"${sides[*]}\" BENCH_SEED=$seed BENCH_REPS=$reps BENCH_WARMUP=$warmup BENCH_MEMORY_PROBES=$probes BENCH_COUNTRY_CACHE=$cache"
 out=""
+. "$here/bench_cluster.sh"
 
-query() {
-    cluster_psql -At "$@"
-}
-
-# Large enough shared buffers for the largest table (about 2.2 GB), so
-# that both its scans and the read floor's read cached pages.
-cluster_start -c shared_buffers=3GB -c max_parallel_workers_per_gather=0 -c jit=off
-out="$CLUSTER_DIR/bench"
-mkdir -p "$out"
-cp "$build/bench_read_floor.so" "$CLUSTER_DIR/bench_read_floor.so"
-chmod 755 "$CLUSTER_DIR/bench_read_floor.so"
-cluster_psql -c "CREATE EXTENSION velmora_trsp" -f "$here/driver.sql" -f "$here/country.sql" \
-    -c "CREATE FUNCTION bench_read_floor(text, bool, text) RETURNS bigint
-        AS '$CLUSTER_DIR/bench_read_floor.so', 'bench_read_floor'
-        LANGUAGE C VOLATILE" >/dev/null
-
+# Shared buffers large enough for the largest table (about 2.2 GB).
+bench_cluster_start 3GB "$here/driver.sql" "$here/country.sql"
 for side in "${sides[@]}"; do
-    edges="$out/edges_$side.csv" restrictions="$out/restrictions_$side.csv"
-    echo "==> grid $side x $side: $("$build/grid_network_export" --side="$side" --seed="$seed" \
-        "$edges" "$restrictions")"
+    echo "==> grid $side x $side: $(load_tables "$side" "$side")"
     cluster_psql >/dev/null <<SQL
-CREATE TABLE edges_$side (id int4, source int4, target int4, cost float8, reverse_cost float8);
-CREATE TABLE restrictions_$side (target_id int4, via_path text, to_cost float8);
-\\copy edges_$side FROM '$edges' (FORMAT csv, HEADER)
-\\copy restrictions_$side FROM '$restrictions' (FORMAT csv, HEADER)
-VACUUM (FREEZE, ANALYZE) edges_$side;
-VACUUM (FREEZE, ANALYZE) restrictions_$side;
 INSERT INTO bench_network VALUES ($side, (SELECT count(*) FROM edges_$side),
     'SELECT id, source, target, cost, reverse_cost FROM edges_$side',
     'SELECT target_id, via_path, to_cost FROM restrictions_$side');
 SELECT country_add($side, '$cache');
 SQL
-    rm -f "$edges" "$restrictions"
 done
 
 echo "==> $warmup warm-up and $reps timed rounds of $(query -c "SELECT count(*) FROM country_query") statements"

@@ -24,51 +24,14 @@ started="${BENCH_STARTED:-$(date +%s)}"
 settings="BENCH_SIDES=\"${sides[*]}\" BENCH_SEED=$seed BENCH_REPS=$reps BENCH_WARMUP=$warmup BENCH_PAIRS=$pairs BENCH_MEMORY_PROBES=$memory_probes BENCH_PERF_CALLS=$perf_calls BENCH_SHUFFLED=$shuffled"
 # Everything the benchmark keeps that is not in the database.
 out=""
+. "$here/bench_cluster.sh"
 # Other work on this machine may install another build of the module
 # while the benchmark runs; the checksum tells.
 module="$("${PG_CONFIG:-pg_config}" --pkglibdir)/libvelmora_trsp.so"
 module_sum="$(sha1sum "$module" | cut -d' ' -f1)"
 
-query() {
-    cluster_psql -At "$@"
-}
-
 start_cluster() {
-    # Big enough shared buffers that every network stays cached (a large
-    # sequential scan would otherwise go through a small ring of buffers);
-    # no parallel workers, so count(*) is a plain one-process scan; no JIT,
-    # so no statement pays for compiling.
-    cluster_start -c shared_buffers=1GB -c max_parallel_workers_per_gather=0 -c jit=off
-    out="$CLUSTER_DIR/bench"
-    mkdir -p "$out"
-    # The read floor is loaded by absolute path from the cluster's own
-    # directory, so that it never reaches the server's library directory.
-    cp "$build/bench_read_floor.so" "$CLUSTER_DIR/bench_read_floor.so"
-    chmod 755 "$CLUSTER_DIR/bench_read_floor.so"
-    cluster_psql -c "CREATE EXTENSION velmora_trsp" -f "$here/driver.sql" -f "$here/batches.sql" \
-        -f "$here/via_chains.sql" \
-        -c "CREATE FUNCTION bench_read_floor(text, bool, text) RETURNS bigint
-            AS '$CLUSTER_DIR/bench_read_floor.so', 'bench_read_floor'
-            LANGUAGE C VOLATILE"
-}
-
-# Writes one grid (extra arguments go to grid_network_export) into
-# edges_<name> and restrictions_<name>; prints the exporter's summary line.
-load_tables() {
-    local side="$1" name="$2" summary
-    shift 2
-    local edges="$out/edges_$name.csv" restrictions="$out/restrictions_$name.csv"
-    summary="$("$build/grid_network_export" --side="$side" --seed="$seed" "$@" "$edges" "$restrictions")"
-    cluster_psql >/dev/null <<SQL
-CREATE TABLE edges_$name (id int4, source int4, target int4, cost float8, reverse_cost float8);
-CREATE TABLE restrictions_$name (target_id int4, via_path text, to_cost float8);
-\\copy edges_$name FROM '$edges' (FORMAT csv, HEADER)
-\\copy restrictions_$name FROM '$restrictions' (FORMAT csv, HEADER)
-VACUUM (FREEZE, ANALYZE) edges_$name;
-VACUUM (FREEZE, ANALYZE) restrictions_$name;
-SQL
-    rm -f "$edges" "$restrictions"
-    echo "$summary"
+    bench_cluster_start 1GB "$here/driver.sql" "$here/batches.sql" "$here/via_chains.sql"
 }
 
 load_network() {
