@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 #include "engine_contract.h"
 #include "engine_input.h"
 #include "text_format.h"

@@ -57,19 +57,19 @@ unset(CMAKE_REQUIRED_FLAGS)
 unset(CMAKE_REQUIRED_INCLUDES)
 
 add_library(velmora_trsp MODULE
-  src/trsp.c
-  src/trsp_driver.c
-  src/query_reader.c
-  src/edge_reader.c
-  src/restrict_reader.c
-  src/via_path.c
-  src/settings.c
-  src/batch_driver.c
-  src/combination_reader.c
-  src/trsp_batch.c
-  src/memory_limit.c
-  src/memory_cache_setting.c
-  src/via_chain_setting.c
+  src/server/trsp.c
+  src/server/trsp_driver.c
+  src/server/query_reader.c
+  src/server/edge_reader.c
+  src/server/restrict_reader.c
+  src/server/via_path.c
+  src/server/settings.c
+  src/server/batch_driver.c
+  src/server/combination_reader.c
+  src/server/trsp_batch.c
+  src/server/memory_limit.c
+  src/server/memory_cache_setting.c
+  src/server/via_chain_setting.c
 )
 target_include_directories(velmora_trsp SYSTEM PRIVATE "${PG_INCLUDEDIR_SERVER}")
 # Only the server's entry points are exported, so that no helper of ours

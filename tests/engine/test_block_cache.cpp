@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "block_cache.h"
+#include "memory/block_cache.h"
 #include "engine_runner.h"
-#include "flat_array.h"
+#include "memory/flat_array.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 #include "random_trsp_case.h"
 
 namespace

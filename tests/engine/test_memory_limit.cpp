@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine_runner.h"
-#include "memory_budget.h"
+#include "memory/memory_budget.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // entry points build.
 #include <gtest/gtest.h>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 #include "engine_runner.h"
 
 extern RuleList ruleTable;

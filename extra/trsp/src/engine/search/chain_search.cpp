@@ -15,8 +15,8 @@
  * number: plain states in the plain search's order, then chain states in
  * the order they were made.
  */
-#include "GraphDefinition.h"
-#include "search_loop.h"
+#include "graph/GraphDefinition.h"
+#include "search/search_loop.h"
 
 /* The rules of a block that look back at most one edge, summed in order. */
 inline double GraphDefinition::shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const

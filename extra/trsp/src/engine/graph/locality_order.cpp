@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 #include "engine_hooks.h"
 
 namespace trsp_engine

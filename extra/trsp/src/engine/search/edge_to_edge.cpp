@@ -6,7 +6,7 @@
  * edges carrying the matching share of the edge's costs; the ordinary
  * rule-priced search then runs between the two chosen nodes.
  */
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 #include "engine_hooks.h"
 
 int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-#include "search_queue.h"
+#include "search/search_queue.h"
 
 class MonotoneQueue
 {

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "large_allocation.h"
+#include "memory/large_allocation.h"
 #include "trsp_boundary.h"
 
 /* One rule's sequence: via edges farthest first, the target last. */

@@ -4,12 +4,12 @@
  * The multi-target search over a shared graph, and the preparation of a
  * graph for it.
  */
-#include "multi_target_search.h"
+#include "search/multi_target_search.h"
 
 #include <algorithm>
 
 #include "engine_hooks.h"
-#include "search_loop.h"
+#include "search/search_loop.h"
 
 void GraphDefinition::prepareSharedGraph(const edge *edges, uint32_t edgeCount, const RuleList &ruleList)
 {

@@ -26,8 +26,8 @@
 #include <new>
 #include <vector>
 
-#include "block_cache.h"
-#include "memory_budget.h"
+#include "memory/block_cache.h"
+#include "memory/memory_budget.h"
 
 #ifdef __linux__
 #include <sys/mman.h>

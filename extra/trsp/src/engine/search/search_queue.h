@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "large_allocation.h"
+#include "memory/large_allocation.h"
 
 struct QueueEntry
 {

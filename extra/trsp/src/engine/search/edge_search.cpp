@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 #include "engine_hooks.h"
-#include "search_loop.h"
+#include "search/search_loop.h"
 
 int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
                                      int32_t startVertex, int32_t endVertex,

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <new>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 #include "engine_hooks.h"
 
 namespace

@@ -1,7 +1,7 @@
 /*
  * worker_pool.cpp
  */
-#include "worker_pool.h"
+#include "batch/worker_pool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "large_allocation.h"
+#include "memory/large_allocation.h"
 
 /* A direct table is used while it has at most this many slots per id plus
  * a small constant; wider id ranges use the sorted form. */

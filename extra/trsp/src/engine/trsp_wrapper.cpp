@@ -11,8 +11,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "block_cache.h"
-#include "GraphDefinition.h"
+#include "memory/block_cache.h"
+#include "graph/GraphDefinition.h"
 #include "engine_hooks.h"
 
 RuleList ruleTable;

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "large_allocation.h"
+#include "memory/large_allocation.h"
 
 class ChainStates
 {

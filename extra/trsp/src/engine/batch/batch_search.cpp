@@ -17,10 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 #include "engine_hooks.h"
-#include "multi_target_search.h"
-#include "worker_pool.h"
+#include "search/multi_target_search.h"
+#include "batch/worker_pool.h"
 
 namespace
 {

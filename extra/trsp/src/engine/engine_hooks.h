@@ -15,7 +15,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "memory_budget.h"
+#include "memory/memory_budget.h"
 #include "trsp_boundary.h"
 
 namespace trsp_engine

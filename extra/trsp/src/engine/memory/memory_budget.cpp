@@ -6,7 +6,7 @@
  * charge leaves it as it was, and no charge is refused because of another
  * that is refused at the same time.
  */
-#include "memory_budget.h"
+#include "memory/memory_budget.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
  */
 #include <algorithm>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 
 int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount,
                                      int32_t startVertex, int32_t endVertex,

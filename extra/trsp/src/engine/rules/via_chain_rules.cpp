@@ -13,7 +13,7 @@
  * point and to the end point read as the symbol of the edge they lie on.
  * Copies of long rules onto the end pieces are therefore not needed.
  */
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 
 bool GraphDefinition::isVirtualEdge(int32_t edgeIndex) const
 {

@@ -6,14 +6,14 @@
  * it saves, and the oldest blocks, which the running workload has stopped
  * asking for, are the first to go.
  */
-#include "block_cache.h"
+#include "memory/block_cache.h"
 
 #include <deque>
 #include <mutex>
 #include <new>
 #include <utility>
 
-#include "large_allocation.h"
+#include "memory/large_allocation.h"
 
 namespace trsp_engine
 {

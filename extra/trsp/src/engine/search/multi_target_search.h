@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 
 /* What one request of a batch found. */
 struct TargetOutcome

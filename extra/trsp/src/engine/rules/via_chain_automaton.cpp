@@ -6,11 +6,11 @@
  * the node is reached), and from them the output links and the kept
  * progress of every node.
  */
-#include "via_chain_automaton.h"
+#include "rules/via_chain_automaton.h"
 
 #include <algorithm>
 
-#include "pair_table.h"
+#include "memory/pair_table.h"
 
 void ViaChainAutomaton::clear()
 {

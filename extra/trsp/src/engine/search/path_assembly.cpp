@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 #include "engine_hooks.h"
 
 /* Appends the rows of every traversal from the start to `state`.  Walks the

@@ -4,12 +4,12 @@
  * The lookup of extra states by (traversal, progress): an open-addressing
  * table kept at most half full.
  */
-#include "chain_states.h"
+#include "rules/chain_states.h"
 
 #include <climits>
 #include <new>
 
-#include "pair_table.h"
+#include "memory/pair_table.h"
 
 void ChainStates::reset(int32_t firstStateNumber)
 {

@@ -28,7 +28,7 @@
 
 #include <functional>
 
-#include "GraphDefinition.h"
+#include "graph/GraphDefinition.h"
 #include "engine_hooks.h"
 
 template <class Queue, class Goal, bool kChains>

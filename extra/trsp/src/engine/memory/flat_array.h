@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "large_allocation.h"
+#include "memory/large_allocation.h"
 
 template <class T>
 class FlatArray

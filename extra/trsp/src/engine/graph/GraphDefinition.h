@@ -30,14 +30,14 @@
 #include <memory>
 #include <vector>
 
-#include "chain_states.h"
+#include "rules/chain_states.h"
 #include "engine_hooks.h"
-#include "flat_array.h"
-#include "id_mapper.h"
-#include "monotone_queue.h"
-#include "search_queue.h"
+#include "memory/flat_array.h"
+#include "graph/id_mapper.h"
+#include "search/monotone_queue.h"
+#include "search/search_queue.h"
 #include "trsp_boundary.h"
-#include "via_chain_automaton.h"
+#include "rules/via_chain_automaton.h"
 
 /* One entry of the rule list built from a restriction: the target edge id
  * first, then the via ids, nearest first. */
