@@ -41,6 +41,26 @@ typedef struct restriction
     int32_t via[TRSP_MAX_VIA];
 } restriction;
 
+/*
+ * How a request ended.  Each failure has one fixed English text
+ * (trsp_status_message), which callers show as it stands.
+ */
+typedef enum trsp_status
+{
+    TRSP_OK = 0,
+    TRSP_SOURCE_NOT_FOUND,      /* "Source Not Found" */
+    TRSP_DESTINATION_NOT_FOUND, /* "Destination Not Found" */
+    TRSP_PATH_NOT_FOUND,        /* "Path Not Found" */
+    TRSP_NEGATIVE_CYCLE,        /* "Path contains a negative cost cycle" */
+    TRSP_INTERRUPTED,           /* TRSP_INTERRUPTED_MESSAGE */
+    TRSP_MEMORY_LIMIT,          /* TRSP_MEMORY_LIMIT_MESSAGE */
+    TRSP_OUT_OF_MEMORY,         /* "Out of memory" */
+    TRSP_UNEXPECTED             /* "Unexpected failure in the search engine" */
+} trsp_status;
+
+/* The text of a status; "" for TRSP_OK.  Never NULL. */
+const char *trsp_status_message(trsp_status status);
+
 /* One step of a found path: the edge is entered at vertex_id. */
 typedef struct path_element
 {

@@ -214,3 +214,29 @@ extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
                                                          end_pos, path, path_count, err_msg, rules);
                             });
 }
+
+extern "C" const char *trsp_status_message(trsp_status status)
+{
+    switch (status)
+    {
+    case TRSP_OK:
+        return "";
+    case TRSP_SOURCE_NOT_FOUND:
+        return trsp_engine::kSourceNotFound;
+    case TRSP_DESTINATION_NOT_FOUND:
+        return trsp_engine::kDestinationNotFound;
+    case TRSP_PATH_NOT_FOUND:
+        return trsp_engine::kPathNotFound;
+    case TRSP_NEGATIVE_CYCLE:
+        return trsp_engine::kPredecessorCycle;
+    case TRSP_INTERRUPTED:
+        return TRSP_INTERRUPTED_MESSAGE;
+    case TRSP_MEMORY_LIMIT:
+        return TRSP_MEMORY_LIMIT_MESSAGE;
+    case TRSP_OUT_OF_MEMORY:
+        return trsp_engine::kOutOfMemory;
+    case TRSP_UNEXPECTED:
+        break;
+    }
+    return trsp_engine::kUnexpected;
+}
