@@ -1,109 +1,99 @@
 /*
  * batch_search.cpp
  *
- * The batch entry point.  Vertex requests are grouped by source: one
- * multi-target search per distinct source, over one graph shared by every
- * thread.  Edge requests each need the virtual nodes of their own two
- * points, which change the successor runs of the real nodes they join, so
- * each thread holds a graph of its own and runs one request after the
- * other on it, adding and removing the request's virtual nodes.  Answers
- * go into per-request slots and are merged in request order, so they do
- * not depend on the number of threads.
+ * The batch entry point.  The network is built once and shared, read
+ * only, by every thread.  Requests are grouped by their start (a vertex,
+ * or an edge and a position): one search per distinct start serves all of
+ * its targets.  Each thread has its own search state and, for points, its
+ * own overlay of the group's points.  Answers go into per-request slots
+ * and are merged in request order, so they do not depend on the number of
+ * threads.
  */
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
-#include "graph/GraphDefinition.h"
 #include "engine_hooks.h"
-#include "search/multi_target_search.h"
+#include "graph/GraphDefinition.h"
+#include "search/route_search.h"
 #include "batch/worker_pool.h"
 
 namespace
 {
-/* The requests of one source, in request order. */
-struct SourceGroup
+/* The requests of one start, in request order. */
+struct StartGroup
 {
-    int32_t source;
-    std::vector<int32_t> targets;
+    EdgePoint start; /* a vertex: its id, position unused */
+    std::vector<EdgePoint> targets;
     std::vector<int32_t> requestIndices;
 };
 
-std::vector<SourceGroup> groupBySource(const trsp_request *requests, int32_t count)
+/* Starts are told apart by id and, for points, by the position's bits. */
+std::vector<StartGroup> groupByStart(const trsp_request *requests, int32_t count, bool points)
 {
-    std::vector<SourceGroup> groups;
-    std::unordered_map<int32_t, size_t> groupOf;
+    std::vector<StartGroup> groups;
+    std::map<std::pair<int32_t, uint64_t>, size_t> groupOf;
     for (int32_t i = 0; i < count; ++i)
     {
-        auto placed = groupOf.emplace(requests[i].start_id, groups.size());
+        const trsp_request &request = requests[i];
+        uint64_t positionBits = 0;
+        if (points)
+            std::memcpy(&positionBits, &request.start_pos, sizeof positionBits);
+        auto placed = groupOf.emplace(std::make_pair(request.start_id, positionBits), groups.size());
         if (placed.second)
-            groups.push_back(SourceGroup{requests[i].start_id, {}, {}});
-        SourceGroup &group = groups[placed.first->second];
-        group.targets.push_back(requests[i].end_id);
+            groups.push_back(StartGroup{EdgePoint{request.start_id, request.start_pos}, {}, {}});
+        StartGroup &group = groups[placed.first->second];
+        group.targets.push_back(EdgePoint{request.end_id, request.end_pos});
         group.requestIndices.push_back(i);
     }
     return groups;
 }
 
-void answerVertexRequests(const edge *edges, uint32_t edgeCount, const RuleList &rules,
-                          const trsp_request *requests, int32_t requestCount, bool keepRows,
-                          unsigned threads, std::vector<TargetOutcome> &outcomes)
+/* What one thread keeps from one group to the next. */
+struct Worker
 {
-    GraphDefinition graph;
-    graph.prepareSharedGraph(edges, edgeCount, rules);
-    const std::vector<SourceGroup> groups = groupBySource(requests, requestCount);
+    SearchState search;
+    PointOverlay overlay;
+    std::vector<RouteOutcome> found;
+};
+
+void answerRequests(const edge *edges, uint32_t edgeCount, const RuleList &ruleList, bool points,
+                    const trsp_request *requests, int32_t requestCount, bool keepRows, unsigned threads,
+                    std::vector<RouteOutcome> &outcomes)
+{
+    GraphDefinition network;
+    network.ensureConstructed(edges, edgeCount);
+    network.prepareRules(ruleList);
+    const Graph &graph = network.network();
+    const RuleTable &rules = network.ruleTable();
+    const std::vector<StartGroup> groups = groupByStart(requests, requestCount, points);
     threads = static_cast<unsigned>(std::min<size_t>(threads, groups.size()));
-    std::vector<std::unique_ptr<MultiTargetSearch>> searches(std::max(threads, 1u));
-    trsp_engine::runTasks(groups.size(), threads, [&](unsigned worker, size_t task) {
-        if (!searches[worker])
-            searches[worker] = std::make_unique<MultiTargetSearch>(graph);
-        const SourceGroup &group = groups[task];
-        std::vector<TargetOutcome> found;
-        searches[worker]->run(group.source, group.targets, keepRows, found);
-        for (size_t k = 0; k < found.size(); ++k)
-            outcomes[static_cast<size_t>(group.requestIndices[k])] = std::move(found[k]);
-    });
-}
-
-/* One edge request on a graph that has been built from the same edges. */
-TargetOutcome answerEdgeRequest(GraphDefinition &graph, const edge *edges, uint32_t edgeCount,
-                                const RuleList &rules, const trsp_request &request, bool keepRows)
-{
-    graph.resetRequest();
-    path_element *path = nullptr;
-    int32_t pathCount = 0;
-    const char *errMsg = nullptr;
-    TargetOutcome outcome;
-    if (graph.my_dijkstra(edges, edgeCount, request.start_id, request.start_pos, request.end_id,
-                          request.end_pos, &path, &pathCount, &errMsg, rules) < 0)
-    {
-        /* By text: the constant's address may differ between objects. */
-        if (std::strcmp(errMsg, trsp_engine::kPathNotFound) != 0)
-            outcome = TargetOutcome{TargetOutcome::kFailed, errMsg, 0.0, {}};
-        return outcome;
-    }
-    std::unique_ptr<path_element, decltype(&std::free)> owned(path, &std::free);
-    outcome.code = TargetOutcome::kFound;
-    for (int32_t k = 0; k < pathCount; ++k)
-        outcome.total += path[k].cost;
-    if (keepRows)
-        outcome.rows.assign(path, path + pathCount);
-    return outcome;
-}
-
-void answerEdgeRequests(const edge *edges, uint32_t edgeCount, const RuleList &rules,
-                        const trsp_request *requests, int32_t requestCount, bool keepRows,
-                        unsigned threads, std::vector<TargetOutcome> &outcomes)
-{
-    threads = static_cast<unsigned>(std::min<size_t>(threads, static_cast<size_t>(requestCount)));
-    std::vector<std::unique_ptr<GraphDefinition>> graphs(std::max(threads, 1u));
-    trsp_engine::runTasks(static_cast<size_t>(requestCount), threads, [&](unsigned worker, size_t task) {
-        if (!graphs[worker])
-            graphs[worker] = std::make_unique<GraphDefinition>();
-        outcomes[task] = answerEdgeRequest(*graphs[worker], edges, edgeCount, rules, requests[task], keepRows);
+    std::vector<std::unique_ptr<Worker>> workers(std::max(threads, 1u));
+    trsp_engine::runTasks(groups.size(), threads, [&](unsigned index, size_t task) {
+        if (!workers[index])
+            workers[index] = std::make_unique<Worker>();
+        Worker &worker = *workers[index];
+        const StartGroup &group = groups[task];
+        if (points)
+        {
+            worker.overlay.build(graph, rules, group.start, group.targets);
+            routeFromPoint(NetworkView<true>(graph, rules, &worker.overlay), worker.search, group.start,
+                           group.targets, keepRows, worker.found);
+        }
+        else
+        {
+            std::vector<int32_t> targets;
+            for (const EdgePoint &target : group.targets)
+                targets.push_back(target.edgeId);
+            routeFromVertex(NetworkView<false>(graph, rules), worker.search, group.start.edgeId, targets, keepRows,
+                            worker.found);
+        }
+        for (size_t k = 0; k < worker.found.size(); ++k)
+            outcomes[static_cast<size_t>(group.requestIndices[k])] = std::move(worker.found[k]);
     });
 }
 
@@ -114,10 +104,10 @@ T *allocateArray(size_t count)
 }
 
 /* The answers as the boundary's arrays. */
-void mergeOutcomes(const std::vector<TargetOutcome> &outcomes, trsp_batch_result *result)
+void mergeOutcomes(const std::vector<RouteOutcome> &outcomes, trsp_batch_result *result)
 {
     size_t rowCount = 0;
-    for (const TargetOutcome &outcome : outcomes)
+    for (const RouteOutcome &outcome : outcomes)
         rowCount += outcome.rows.size();
     std::unique_ptr<path_element, decltype(&std::free)> rows(allocateArray<path_element>(rowCount), &std::free);
     std::unique_ptr<int64_t, decltype(&std::free)> rowEnd(allocateArray<int64_t>(outcomes.size()), &std::free);
@@ -126,13 +116,13 @@ void mergeOutcomes(const std::vector<TargetOutcome> &outcomes, trsp_batch_result
     size_t end = 0;
     for (size_t i = 0; i < outcomes.size(); ++i)
     {
-        const TargetOutcome &outcome = outcomes[i];
+        const RouteOutcome &outcome = outcomes[i];
         if (!outcome.rows.empty())
             std::memcpy(rows.get() + end, outcome.rows.data(), outcome.rows.size() * sizeof(path_element));
         end += outcome.rows.size();
         rowEnd.get()[i] = static_cast<int64_t>(end);
         aggCost.get()[i] = outcome.total;
-        found.get()[i] = outcome.code == TargetOutcome::kFound;
+        found.get()[i] = outcome.status == TRSP_OK;
     }
     result->rows = rows.release();
     result->row_count = static_cast<int64_t>(rowCount);
@@ -155,18 +145,14 @@ extern "C" int32_t trsp_batch_wrapper(const edge *edges, uint32_t edge_count,
         fillRuleList(rules, restricts, restrict_count);
         const unsigned threadCount =
             std::min(static_cast<unsigned>(std::max(threads, 1)), trsp_engine::availableCores());
-        std::vector<TargetOutcome> outcomes(static_cast<size_t>(std::max(request_count, 0)));
-        if (dovertex)
-            answerVertexRequests(edges, edge_count, rules, requests, request_count, keep_rows, threadCount,
-                                 outcomes);
-        else
-            answerEdgeRequests(edges, edge_count, rules, requests, request_count, keep_rows, threadCount,
-                               outcomes);
+        std::vector<RouteOutcome> outcomes(static_cast<size_t>(std::max(request_count, 0)));
+        answerRequests(edges, edge_count, rules, !dovertex, requests, request_count, keep_rows, threadCount,
+                       outcomes);
         for (size_t i = 0; i < outcomes.size(); ++i)
-            if (outcomes[i].code == TargetOutcome::kFailed)
+            if (outcomes[i].status != TRSP_OK && outcomes[i].status != TRSP_PATH_NOT_FOUND)
             {
                 *failed_request = static_cast<int32_t>(i);
-                *err_msg = outcomes[i].message;
+                *err_msg = trsp_status_message(outcomes[i].status);
                 return -1;
             }
         mergeOutcomes(outcomes, result);

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "graph/GraphDefinition.h"
+#include "graph/graph.h"
 #include "engine_hooks.h"
 
 namespace trsp_engine
@@ -56,7 +56,7 @@ constexpr size_t kRecordsAhead = 64;
  * clustered along the network) already give the search its locality, and
  * renumbering them would cost more than it saves; small graphs fit the
  * caches either way.  A median over evenly spaced edges tells both. */
-bool GraphDefinition::inputLayoutIsLocal() const
+bool Graph::inputLayoutIsLocal() const
 {
     const size_t edgeCount = edgeVector.size();
     const int64_t nodeCount = realNodeCount;
@@ -81,7 +81,7 @@ bool GraphDefinition::inputLayoutIsLocal() const
     return median(endSpan) <= window && median(orderSpan) <= window;
 }
 
-void GraphDefinition::orderForLocality()
+void Graph::orderForLocality()
 {
     using trsp_engine::EngineVector;
     using trsp_engine::LocalityPolicy;
@@ -233,7 +233,7 @@ void GraphDefinition::orderForLocality()
 
     /* Gathered into a new array: independent loads, which the processor
      * overlaps, where moving records in place would chain every miss to the
-     * one before.  The capacity left for virtual edges stays. */
+     * one before. */
     newIndex = EngineVector<int32_t>();
     EngineVector<GraphEdgeInfo> ordered;
     ordered.reserve(edgeVector.capacity());

@@ -15,29 +15,27 @@
  * number: plain states in the plain search's order, then chain states in
  * the order they were made.
  */
-#include "graph/GraphDefinition.h"
-#include "search/search_loop.h"
+#include "search/network_view.h"
 
 /* The rules of a block that look back at most one edge, summed in order. */
-inline double GraphDefinition::shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const
+template <bool kPoints>
+inline double NetworkView<kPoints>::shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const
 {
     double total = 0.0;
-    const Rule *rule = rules.data() + ruleBlockFirst[static_cast<size_t>(ruleBlock)];
-    const Rule *end = rules.data() + ruleBlockFirst[static_cast<size_t>(ruleBlock) + 1];
-    for (; rule != end; ++rule)
-        if (rule->precedenceLength == 0 || rule->precedenceList[0] == edgeIndex)
+    for (const Rule *rule = rules.blockBegin(ruleBlock), *end = rules.blockEnd(ruleBlock); rule != end; ++rule)
+        if (rule->precedenceLength == 0 || rule->precedenceList[0] == edgeIndex ||
+            leavesStartPieceFor(*rule, edgeIndex))
             total += rule->cost;
     return total;
 }
 
 /* A plain state's progress: the root's, unless its edge begins a chain. */
-inline int32_t GraphDefinition::plainProgress(int32_t edgeIndex, uint32_t reached) const
+template <bool kPoints>
+inline int32_t NetworkView<kPoints>::plainProgress(int32_t edgeIndex, uint32_t reached) const
 {
     if (!(reached & kRuledEdgeFlag))
         return ViaChainAutomaton::kRoot;
-    const int32_t block = edgeVector[static_cast<size_t>(edgeIndex)].ruleBlock;
-    return block < firstChainBlock ? ViaChainAutomaton::kRoot
-                                   : chainBaseProgress[static_cast<size_t>(block - firstChainBlock)];
+    return rules.baseProgress(blockOf(edgeIndex));
 }
 
 /* From the root's progress, entering any edge reaches that edge's own
@@ -45,9 +43,11 @@ inline int32_t GraphDefinition::plainProgress(int32_t edgeIndex, uint32_t reache
  * sequence, since every sequence has three symbols or more: those steps
  * are priced by the short rules alone, as in the plain search.  Only from
  * other progress does every step go through the automaton. */
+template <bool kPoints>
 template <class Queue>
-void GraphDefinition::exploreChains(SearchState &search, Queue &open, uint32_t reached, int32_t state) const
+void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint32_t reached, int32_t state) const
 {
+    const ViaChainAutomaton &viaChains = rules.chains();
     FlatArray<StateRecord> &stateRecords = search.stateRecords;
     ChainStates &chainStates = search.chainStates;
     const bool plain = search.isPlainState(state);
@@ -78,23 +78,18 @@ void GraphDefinition::exploreChains(SearchState &search, Queue &open, uint32_t r
             open.push(cost, chainState, candidate.reached);
         }
     };
-    const Successor *successors = successorsOf(reached, current);
     if (progress == ViaChainAutomaton::kRoot)
     {
-        forEachOpenSuccessor(successors, current, [&](const Successor &candidate) {
-            const double extra = (candidate.reached & kRuledEdgeFlag)
-                                     ? shortRuleCost(edgeVector[static_cast<size_t>(candidate.state >> 1)].ruleBlock,
-                                                     current)
-                                     : 0.0;
+        forEachStep(reached, current, [&](const Successor &candidate) {
+            const double extra =
+                (candidate.reached & kRuledEdgeFlag) ? shortRuleCost(blockOf(candidate.state >> 1), current) : 0.0;
             relax(candidate, extra, ViaChainAutomaton::kRoot);
         });
         return;
     }
-    forEachOpenSuccessor(successors, current, [&](const Successor &candidate) {
+    forEachStep(reached, current, [&](const Successor &candidate) {
         const int32_t next = candidate.state >> 1;
-        double extra = (candidate.reached & kRuledEdgeFlag)
-                           ? shortRuleCost(edgeVector[static_cast<size_t>(next)].ruleBlock, current)
-                           : 0.0;
+        double extra = (candidate.reached & kRuledEdgeFlag) ? shortRuleCost(blockOf(next), current) : 0.0;
         const int32_t symbol = chainSymbol(next);
         const int32_t node = viaChains.advance(progress, symbol);
         extra += viaChains.matchedCost(node);
@@ -105,12 +100,13 @@ void GraphDefinition::exploreChains(SearchState &search, Queue &open, uint32_t r
     });
 }
 
-template void GraphDefinition::exploreChains(SearchState &, SearchQueue &, uint32_t, int32_t) const;
-template void GraphDefinition::exploreChains(SearchState &, MonotoneQueue &, uint32_t, int32_t) const;
-
-bool GraphDefinition::runChainSearch(SearchState &search, int32_t startNode, const ChainGoal &goal) const
+template <bool kPoints>
+bool NetworkView<kPoints>::runChainSearch(SearchState &search, int32_t startNode, const ChainGoal &goal) const
 {
-    return hasNegativeRuleCost
+    return rules.hasNegativeCost()
                ? runSearch<SearchQueue, const ChainGoal, true>(search, search.queue, startNode, goal)
                : runSearch<MonotoneQueue, const ChainGoal, true>(search, search.monotoneQueue, startNode, goal);
 }
+
+template bool NetworkView<false>::runChainSearch(SearchState &, int32_t, const ChainGoal &) const;
+template bool NetworkView<true>::runChainSearch(SearchState &, int32_t, const ChainGoal &) const;

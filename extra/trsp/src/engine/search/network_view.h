@@ -1,0 +1,268 @@
+/*
+ * network_view.h
+ *
+ * The edge-based Dijkstra search, as functions over a read-only view of
+ * one network: its graph, its rule table and, for a request between points
+ * (kPoints), the request's PointOverlay.  Everything a search writes is in
+ * the SearchState it is given, so one network serves any number of
+ * searches at once.  The vertex form compiles without any look at an
+ * overlay.
+ *
+ * States are edge traversals; a state's cost is the cheapest route found
+ * so far that ends with that traversal.  The queue holds (cost, state)
+ * entries without decrease-key; an entry is expanded with the costs
+ * recorded when it is taken off the queue.  The queue breaks ties by the
+ * graph's TieOrder: cost, then input position, then the backward traversal
+ * first.
+ *
+ * Stale entries.  An entry whose cost is above its state's recorded cost is
+ * skipped, unless its edge is the nearest via edge of a rule with two or
+ * more via edges.  This changes no result: the recorded cost r was pushed
+ * as its own entry, which sorts before the stale one, and was expanded at
+ * cost r (r cannot have changed since, or a newer entry would exist).
+ * Expanding again at the same cost gives every successor the same new cost
+ * unless a restriction cost differs, and a restriction cost can only differ
+ * through a rule that looks further back than the edge being left, which
+ * needs that edge to be such a rule's nearest via edge.  Equal new costs
+ * change nothing, as only strict improvements are recorded.
+ *
+ * With exact via chains (kChains, chain_search.cpp) a state also carries
+ * the progress along the chains, every price depends on the state alone,
+ * and every stale entry is skipped.
+ */
+#ifndef TRSP_NETWORK_VIEW_H
+#define TRSP_NETWORK_VIEW_H
+
+#include <algorithm>
+#include <functional>
+
+#include "engine_hooks.h"
+#include "graph/graph.h"
+#include "rules/rule_table.h"
+#include "search/point_overlay.h"
+#include "search/search_state.h"
+
+template <bool kPoints>
+class NetworkView
+{
+public:
+    NetworkView(const Graph &graph, const RuleTable &rules, const PointOverlay *overlay = nullptr)
+        : graph(graph), rules(rules), overlay(overlay)
+    {
+    }
+
+    const Graph &graph;
+    const RuleTable &rules;
+    const PointOverlay *overlay;
+
+    int32_t edgeCount() const { return kPoints ? overlay->edgeCount() : graph.edgeCount(); }
+    bool isPiece(int32_t edgeIndex) const { return kPoints && edgeIndex >= graph.edgeCount(); }
+    const GraphEdgeInfo &edge(int32_t edgeIndex) const
+    {
+        return isPiece(edgeIndex) ? overlay->piece(edgeIndex) : graph.edge(edgeIndex);
+    }
+    /* A piece reads as the edge it lies on. */
+    int32_t chainSymbol(int32_t edgeIndex) const
+    {
+        return isPiece(edgeIndex) ? overlay->pieceEdge(edgeIndex) : edgeIndex;
+    }
+    int32_t blockOf(int32_t edgeIndex) const { return rules.blockOf(chainSymbol(edgeIndex)); }
+    bool isLongRuleHead(int32_t edgeIndex) const { return !isPiece(edgeIndex) && rules.isLongRuleHead(edgeIndex); }
+    uint32_t runOf(int32_t node) const
+    {
+        if (kPoints && node >= graph.nodeCount())
+            return static_cast<uint32_t>(overlay->runStart(node));
+        return static_cast<uint32_t>(graph.runStart(node));
+    }
+    int32_t nodeIdOf(int32_t node) const { return graph.nodeIdOf(node); }
+    uint32_t runLimit() const
+    {
+        return kPoints ? overlay->runLimit() : static_cast<uint32_t>(graph.successorCount());
+    }
+
+    /* Fresh state records and queue for a search over this view. */
+    void prepareSearch(SearchState &search) const;
+    /* Seeds from startNode, then pops and expands until goal(state,
+     * runStart) returns true for a popped state (true is returned) or the
+     * queue is empty (false); with the plain or the exact via-chain
+     * search, as the rules ask, and the queue their costs allow. */
+    template <class Goal>
+    bool runAnySearch(SearchState &search, int32_t startNode, Goal &goal) const;
+    /* Appends the rows from the start to `state` to search.pathElements;
+     * false when the predecessors form a cycle. */
+    bool construct_path(SearchState &search, int32_t state) const;
+
+private:
+    template <class Queue, class Goal, bool kChains>
+    bool runSearch(SearchState &search, Queue &open, int32_t startNode, Goal &goal) const;
+    using ChainGoal = std::function<bool(int32_t, uint32_t)>;
+    bool runChainSearch(SearchState &search, int32_t startNode, const ChainGoal &goal) const;
+    template <class Queue>
+    void explore(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
+    template <class Queue>
+    void exploreChains(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
+
+    /* Calls visit(successor) for the open successors of a traversal of
+     * `current` that reached `reached`: its run, then what the overlay adds
+     * to it. */
+    template <class Visit>
+    void forEachStep(uint32_t reached, int32_t current, Visit visit) const
+    {
+        const uint32_t runStart = reached & kReachedRunMask;
+        if (kPoints && !(reached & kLoopEdgeFlag) && overlay->ownsRun(runStart))
+        {
+            forEachOpenSuccessor(overlay->run(runStart), current, visit);
+            return;
+        }
+        forEachOpenSuccessor(graph.successorsOf(reached, current), current, visit);
+        if constexpr (kPoints)
+            if (const Successor *extra = overlay->extrasAt(runStart))
+                forEachOpenSuccessor(extra, current, visit);
+    }
+    /* Calls seed(successor) for every open traversal that leaves the node,
+     * in run order. */
+    template <class Seed>
+    void forEachSeed(int32_t startNode, Seed seed) const;
+
+    /* A rule "enter T right after the start edge" also prices entering T
+     * right after a start piece. */
+    bool leavesStartPieceFor(const Rule &rule, int32_t edgeIndex) const
+    {
+        return kPoints && rule.precedenceLength == 1 && rule.precedenceList[0] == overlay->startEdgeIndex() &&
+               overlay->isStartPiece(edgeIndex);
+    }
+    double restrictionCost(int32_t ruleBlock, int32_t state, const SearchState &search) const;
+    double shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const;
+    int32_t plainProgress(int32_t edgeIndex, uint32_t reached) const;
+};
+
+template <bool kPoints>
+template <class Seed>
+void NetworkView<kPoints>::forEachSeed(int32_t startNode, Seed seed) const
+{
+    auto seedRun = [&](const Successor *entry) {
+        for (; entry->state != kRunEndState; ++entry)
+            if (entry->stepCost >= 0)
+                seed(*entry);
+    };
+    if (kPoints && startNode >= graph.nodeCount())
+    {
+        seedRun(overlay->run(runOf(startNode)));
+        return;
+    }
+    seedRun(&graph.successor(graph.runStart(startNode)));
+    if constexpr (kPoints)
+        if (const Successor *extra = overlay->extrasAt(runOf(startNode)))
+            seedRun(extra);
+}
+
+template <bool kPoints>
+template <class Queue, class Goal, bool kChains>
+bool NetworkView<kPoints>::runSearch(SearchState &search, Queue &open, int32_t startNode, Goal &goal) const
+{
+    FlatArray<StateRecord> &stateRecords = search.stateRecords;
+    /* Seeds: every traversal that leaves the start node, at its own cost. */
+    forEachSeed(startNode, [&](const Successor &seed) {
+        stateRecords[static_cast<size_t>(seed.state)] = StateRecord{seed.stepCost, -1};
+        open.push(seed.stepCost, seed.state, seed.reached);
+    });
+
+    unsigned untilPoll = trsp_engine::kPollStride;
+    while (!open.empty())
+    {
+        const QueueEntry top = open.pop();
+        if (--untilPoll == 0)
+        {
+            untilPoll = trsp_engine::kPollStride;
+            trsp_engine::pollInterrupt();
+        }
+        if (const QueueEntry *next = open.peek())
+        {
+            /* The next entry's records are likely needed next: start
+             * loading them while this one is expanded. */
+            if (!kChains || search.isPlainState(next->state))
+                __builtin_prefetch(&stateRecords[static_cast<size_t>(next->state)]);
+            const uint32_t nextRun = next->reached & kReachedRunMask;
+            if (!kPoints || nextRun < graph.successorCount())
+                __builtin_prefetch(&graph.successor(static_cast<int32_t>(nextRun)));
+        }
+        const int32_t state = top.state;
+        if (kChains ? top.cost > search.stateCost(state)
+                    : top.cost > stateRecords[static_cast<size_t>(state)].cost && !isLongRuleHead(state >> 1))
+            continue;
+        if (goal(state, top.reached & kReachedRunMask))
+            return true;
+        if constexpr (kChains)
+            exploreChains(search, open, top.reached, state);
+        else
+            explore(search, open, top.reached, state);
+    }
+    return false;
+}
+
+template <bool kPoints>
+template <class Goal>
+bool NetworkView<kPoints>::runAnySearch(SearchState &search, int32_t startNode, Goal &goal) const
+{
+    if (rules.searchesChains())
+    {
+        /* The chain search's loops are made in chain_search.cpp, so that
+         * the plain loops here are compiled (and inlined) on their own. */
+        const ChainGoal erased(goal);
+        return runChainSearch(search, startNode, erased);
+    }
+    return rules.hasNegativeCost()
+               ? runSearch<SearchQueue, Goal, false>(search, search.queue, startNode, goal)
+               : runSearch<MonotoneQueue, Goal, false>(search, search.monotoneQueue, startNode, goal);
+}
+
+template <bool kPoints>
+template <class Queue>
+void NetworkView<kPoints>::explore(SearchState &search, Queue &open, uint32_t reached, int32_t state) const
+{
+    FlatArray<StateRecord> &stateRecords = search.stateRecords;
+    const int32_t current = state >> 1;
+    const double currentCost = stateRecords[static_cast<size_t>(state)].cost;
+    forEachStep(reached, current, [&](const Successor &candidate) {
+        const int32_t next = candidate.state;
+        const double extra =
+            (candidate.reached & kRuledEdgeFlag) ? restrictionCost(blockOf(next >> 1), state, search) : 0.0;
+        const double cost = (candidate.stepCost + currentCost) + extra;
+        StateRecord &record = stateRecords[static_cast<size_t>(next)];
+        if (cost < record.cost)
+        {
+            record.cost = cost;
+            record.parent = state;
+            open.push(cost, next, candidate.reached);
+        }
+    });
+}
+
+/* The walk follows the predecessor states of the running search: the
+ * nearest precedence element must be the edge being left, the next one the
+ * edge before it, and so on; a chain that ends (-1) early does not match. */
+template <bool kPoints>
+inline double NetworkView<kPoints>::restrictionCost(int32_t ruleBlock, int32_t state, const SearchState &search) const
+{
+    const FlatArray<StateRecord> &stateRecords = search.stateRecords;
+    double total = 0.0;
+    for (const Rule *rule = rules.blockBegin(ruleBlock), *end = rules.blockEnd(ruleBlock); rule != end; ++rule)
+    {
+        int32_t s = state;
+        bool matches = true;
+        for (int32_t j = 0; j < rule->precedenceLength; ++j)
+        {
+            if (s < 0 || (s >> 1) != rule->precedenceList[j])
+            {
+                matches = false;
+                break;
+            }
+            s = stateRecords[static_cast<size_t>(s)].parent;
+        }
+        if (matches || leavesStartPieceFor(*rule, state >> 1))
+            total += rule->cost;
+    }
+    return total;
+}
+
+#endif /* TRSP_NETWORK_VIEW_H */

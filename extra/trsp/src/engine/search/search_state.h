@@ -1,0 +1,72 @@
+/*
+ * search_state.h
+ *
+ * What one search writes: its state records, its queue and the rows of the
+ * path being assembled.  Kept apart from the graph, the rules and a
+ * request's points, which a search only reads, so that several searches
+ * can run over one network at once, each with a state of its own.
+ */
+#ifndef TRSP_SEARCH_STATE_H
+#define TRSP_SEARCH_STATE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine_hooks.h"
+#include "memory/flat_array.h"
+#include "rules/chain_states.h"
+#include "search/monotone_queue.h"
+#include "search/search_queue.h"
+#include "trsp_boundary.h"
+
+/* The running search's record of one state: the lowest cost found so far
+ * for a route ending with this traversal, and the state before it (-1 at a
+ * seed).  Kept together because an improvement writes both, and packed
+ * into 12 bytes: there are two per edge, and the search's speed on large
+ * networks follows the bytes it pulls from memory.  x86-64 and AArch64
+ * read an unaligned double at full speed unless it straddles a cache line
+ * (one record in sixteen). */
+struct __attribute__((packed)) StateRecord
+{
+    double cost;
+    int32_t parent;
+};
+static_assert(sizeof(StateRecord) == 12, "a state record is 12 bytes");
+
+constexpr double kUnreachedCost = 1e15;
+
+struct SearchState
+{
+    FlatArray<StateRecord> stateRecords;
+    /* With exact via chains: the states beyond the plain ones. */
+    ChainStates chainStates;
+    SearchQueue queue;
+    MonotoneQueue monotoneQueue;
+    trsp_engine::EngineVector<path_element> pathElements;
+
+    void release()
+    {
+        stateRecords.release();
+        chainStates.release();
+        queue.release();
+        monotoneQueue.release();
+    }
+
+    /* Plain states (traversals) below stateRecords.size(), chain states
+     * above. */
+    bool isPlainState(int32_t state) const { return static_cast<size_t>(state) < stateRecords.size(); }
+    double stateCost(int32_t state) const
+    {
+        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].cost : chainStates.cost(state);
+    }
+    int32_t stateParent(int32_t state) const
+    {
+        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].parent : chainStates.parent(state);
+    }
+    int32_t traversalOf(int32_t state) const
+    {
+        return isPlainState(state) ? state : chainStates.traversal(state);
+    }
+};
+
+#endif /* TRSP_SEARCH_STATE_H */
