@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "profile.h"
+
 #include <getopt.h>
 
 #include <cstdio>
@@ -61,15 +63,6 @@ void check_name(const char* what, const std::string& name) {
 }
 
 }  // namespace
-
-const char* mode_name(Mode mode) {
-    switch (mode) {
-    case Mode::car: return "car";
-    case Mode::bicycle: return "bicycle";
-    case Mode::foot: return "foot";
-    }
-    return "car";
-}
 
 Options parse_options(int argc, char* argv[]) {
     static const option long_options[] = {

@@ -23,6 +23,4 @@ struct Options {
 // problem and the usage line and exits 2.
 Options parse_options(int argc, char* argv[]);
 
-const char* mode_name(Mode mode);
-
 }  // namespace velmora_osm

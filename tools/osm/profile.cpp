@@ -61,6 +61,15 @@ double parse_maxspeed_kmh(const char* text) {
     return 0;
 }
 
+const char* mode_name(Mode mode) {
+    switch (mode) {
+    case Mode::car: return "car";
+    case Mode::bicycle: return "bicycle";
+    case Mode::foot: return "foot";
+    }
+    return "car";
+}
+
 Profile::Profile(Mode mode) : mode_(mode) {
     switch (mode) {
     case Mode::car:

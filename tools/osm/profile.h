@@ -11,6 +11,9 @@
 
 namespace velmora_osm {
 
+// The mode's name, as --profile takes it.
+const char* mode_name(Mode mode);
+
 // How one routable way may be travelled.
 struct WayRule {
     uint8_t highway_class = 0;   // index into Profile::class_name

@@ -1,42 +1,17 @@
-// Turns restriction relations into rows of the restriction table: the
-// edge entered (target_id), the edges just before it nearest first
-// (via_path) and the cost added (1e15, a forbidden step).
+// Turns restriction relations into rows of the restriction table, and
+// counts the relations skipped per reason.
 #pragma once
 
 #include "network_builder.h"
+#include "restriction_rows.h"
 #include "road_input.h"
+#include "skip_reason.h"
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace velmora_osm {
-
-constexpr double forbidden_cost = 1e15;
-constexpr size_t max_via_path_edges = 5;
-
-struct RestrictionRow {
-    uint32_t target_id;
-    std::string via_path;
-    int64_t osm_relation_id;
-    std::string restriction;
-    std::string condition;
-    bool has_condition;
-};
-
-enum class SkipReason {
-    missing_member,
-    bad_members,
-    unknown_value,
-    not_connected,
-    via_inside_way,
-    ambiguous,
-    wrong_direction,
-    chain_too_long,
-};
-constexpr size_t skip_reason_count = 8;
-const char* skip_reason_text(SkipReason reason);
 
 struct RestrictionResult {
     std::vector<RestrictionRow> rows;  // ordered by target_id
