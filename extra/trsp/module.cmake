@@ -56,7 +56,7 @@ unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
 unset(CMAKE_REQUIRED_FLAGS)
 unset(CMAKE_REQUIRED_INCLUDES)
 
-add_library(velmora_trsp MODULE
+set(VELMORA_SERVER_SOURCES
   src/server/trsp.c
   src/server/trsp_driver.c
   src/server/query_reader.c
@@ -71,6 +71,37 @@ add_library(velmora_trsp MODULE
   src/server/memory_cache_setting.c
   src/server/via_chain_setting.c
 )
+
+# The module exports what the server looks up (the SQL-callable functions,
+# their info records, the magic block, _PG_init) and the boundary names,
+# nothing else: a backend loads modules with RTLD_GLOBAL, so any other name
+# of ours could bind to another module's symbol or it to ours.  The version
+# script is written at build time from the PG_FUNCTION_INFO_V1 lines, so a
+# new SQL function is exported without touching this file.
+set(velmora_exports "${CMAKE_CURRENT_BINARY_DIR}/velmora_trsp.exports")
+set(velmora_exports_writer "${CMAKE_CURRENT_BINARY_DIR}/write_exports.cmake")
+list(TRANSFORM VELMORA_SERVER_SOURCES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/"
+     OUTPUT_VARIABLE velmora_server_paths)
+file(CONFIGURE OUTPUT "${velmora_exports_writer}" @ONLY CONTENT [=[
+set(sources "@velmora_server_paths@")
+set(names Pg_magic_func _PG_init trsp_node_wrapper trsp_edge_wrapper ruleTable)
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines REGEX "^PG_FUNCTION_INFO_V1\\(")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^PG_FUNCTION_INFO_V1\\(([A-Za-z0-9_]+)\\).*" "\\1" name "${line}")
+    list(APPEND names "${name}" "pg_finfo_${name}")
+  endforeach()
+endforeach()
+list(JOIN names ";\n    " names)
+file(WRITE "@velmora_exports@" "{\n  global:\n    ${names};\n  local:\n    *;\n};\n")
+]=])
+add_custom_command(OUTPUT "${velmora_exports}"
+  COMMAND "${CMAKE_COMMAND}" -P "${velmora_exports_writer}"
+  DEPENDS ${VELMORA_SERVER_SOURCES} "${velmora_exports_writer}"
+  COMMENT "Listing the exports of the module"
+  VERBATIM)
+
+add_library(velmora_trsp MODULE ${VELMORA_SERVER_SOURCES} "${velmora_exports}")
 target_include_directories(velmora_trsp SYSTEM PRIVATE "${PG_INCLUDEDIR_SERVER}")
 # Only the server's entry points are exported, so that no helper of ours
 # can clash with a server symbol of the same name.
@@ -83,7 +114,13 @@ set_target_properties(velmora_trsp PROPERTIES
   PREFIX ""
   OUTPUT_NAME libvelmora_trsp
   C_VISIBILITY_PRESET hidden
-  LINKER_LANGUAGE CXX)
+  LINKER_LANGUAGE CXX
+  LINK_DEPENDS "${velmora_exports}")
+# -Bsymbolic: the module's own uses of the names it exports (the driver's
+# calls of the entry points, the engine's rule list) bind to its own
+# definitions, never to a same-named symbol loaded before it.
+target_link_options(velmora_trsp PRIVATE
+  "LINKER:--version-script=${velmora_exports}" "LINKER:-Bsymbolic")
 
 # Every install and update script ships, so that ALTER EXTENSION ... UPDATE
 # finds its path; the default version must have a script that ends in it.
