@@ -64,12 +64,10 @@ add_library(velmora_trsp MODULE
   src/server/restrict_reader.c
   src/server/via_path.c
   src/server/settings.c
+  src/server/engine_call.c
   src/server/batch_driver.c
   src/server/combination_reader.c
   src/server/trsp_batch.c
-  src/server/memory_limit.c
-  src/server/memory_cache_setting.c
-  src/server/via_chain_setting.c
 )
 target_include_directories(velmora_trsp SYSTEM PRIVATE "${PG_INCLUDEDIR_SERVER}")
 # Only the server's entry points are exported, so that no helper of ours
