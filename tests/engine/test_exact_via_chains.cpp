@@ -162,6 +162,10 @@ TEST(ExactViaChains, TheDividedRoadNeedsTheSetting)
     expected.rows = {{1, 7, 2}, {7, 6, 1}, {2, 3, 1}, {4, 4, 1}, {5, -1, 0}};
     const TrspOutcome on = runWithSetting(request, true);
     EXPECT_TRUE(sameTrspOutcome(on, expected)) << describeTrspOutcome(on);
+    /* The setting is the call's: the next call without it searches as off,
+     * and so do the older entry points, which take no call. */
+    EXPECT_TRUE(sameTrspOutcome(runWithSetting(request, false), off));
+    EXPECT_TRUE(sameTrspOutcome(runTrspCase(request, {&::trsp_node_wrapper, &::trsp_edge_wrapper}), off));
 }
 
 // Equal totals: the tie goes as documented, to the route whose last
