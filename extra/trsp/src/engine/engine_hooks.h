@@ -22,11 +22,14 @@
 namespace trsp_engine
 {
 
-/* The search's failure messages. */
-inline const char *const kSourceNotFound = "Source Not Found";
-inline const char *const kDestinationNotFound = "Destination Not Found";
-inline const char *const kPathNotFound = "Path Not Found";
-inline const char *const kPredecessorCycle = "Path contains a negative cost cycle";
+/* The search's failure messages.  Each is one inline array, so it has one
+ * address in the program and statusOfMessage tells them apart by pointer
+ * (a pointer constant to a literal would not do: a build without merged
+ * constants gives each object its own copy of the literal). */
+inline constexpr char kSourceNotFound[] = "Source Not Found";
+inline constexpr char kDestinationNotFound[] = "Destination Not Found";
+inline constexpr char kPathNotFound[] = "Path Not Found";
+inline constexpr char kPredecessorCycle[] = "Path contains a negative cost cycle";
 
 /* Thrown by pollInterrupt when the request's check reports an interrupt;
  * the entry points catch it after every engine object has unwound. */
@@ -69,8 +72,8 @@ void *allocateResult(size_t bytes);
  * or more via edges.  Read on worker threads too. */
 bool exactViaChainsRequested();
 
-inline const char *const kOutOfMemory = "Out of memory";
-inline const char *const kUnexpected = "Unexpected failure in the search engine";
+inline constexpr char kOutOfMemory[] = "Out of memory";
+inline constexpr char kUnexpected[] = "Unexpected failure in the search engine";
 
 /* The request's memory_limit in bytes; 0 for none. */
 uint64_t requestMemoryLimit();
