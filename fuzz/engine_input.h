@@ -8,7 +8,7 @@
  *
  *   flags            1 byte: bit 0 edge mode, bit 1 directed, bit 2 has_reverse_cost,
  *                    bits 3-4 the interrupt budget (kInterruptBudgets),
- *                    bit 5 exact via chains (trsp_set_exact_via_chains)
+ *                    bit 5 exact via chains (trsp_call.exact_via_chains)
  *   edge count       1 byte
  *   restriction count 1 byte, modulo kMaxRestrictions + 1
  *   request          vertex mode: start id, end id

@@ -3,12 +3,15 @@
  *
  * libFuzzer target for the engine entry points.  Each input is decoded
  * into edges, restrictions and a request (engine_input.h), run through
- * trsp_node_wrapper or trsp_edge_wrapper, and checked: the contract of
- * the call (engine_contract.h), the rule list the entry point built, and,
- * unless it was interrupted, that a second, identical call gives the
- * identical answer (a difference means a read of memory the engine never
- * wrote, or state left over from the previous call).  A broken check aborts, so libFuzzer
- * keeps the input as a crash.
+ * trsp_route_vertices or trsp_route_edges under a call with an interrupt
+ * check, and checked: the contract of the call (engine_contract.h), the
+ * rule list the entry point built, and, unless it was interrupted, that a
+ * second, identical call gives the identical answer (a difference means a
+ * read of memory the engine never wrote, or state left over from the
+ * previous call).  Without exact via chains the second call goes through
+ * the older trsp_node_wrapper or trsp_edge_wrapper, which must answer as
+ * the call they wrap.  A broken check aborts, so libFuzzer keeps the input
+ * as a crash.
  *
  * FUZZ_ENGINE_PRINT=1 prints every decoded case, to turn a saved input
  * into a readable report: FUZZ_ENGINE_PRINT=1 ./fuzz_engine FILE
@@ -52,7 +55,14 @@ constexpr int32_t kUntouchedCount = INT32_MIN + 12345;
 /* Handed over when there are no edges, so that a read would be caught. */
 const edge noEdge{};
 
-EngineCall callEngine(const EngineRequest &q)
+/* The older entry points take no call, so they can only repeat a request
+ * that needs none of its settings. */
+bool olderFormAnswers(const EngineRequest &q)
+{
+    return !q.exactViaChains;
+}
+
+EngineCall callEngine(const EngineRequest &q, bool throughOlderForm)
 {
     pollsLeft = q.interruptBudget;
     interruptReported = false;
@@ -65,13 +75,26 @@ EngineCall callEngine(const EngineRequest &q)
     const int32_t restrictCount = static_cast<int32_t>(q.restrictions.size());
 
     EngineCall call;
-    trsp_set_exact_via_chains(q.exactViaChains);
-    call.returned = q.edgeMode ? trsp_edge_wrapper(edges, edgeCount, restricts, restrictCount, q.start,
-                                                   q.startPosition, q.end, q.endPosition, q.directed,
-                                                   q.hasReverseCost, &path, &count, &message)
-                               : trsp_node_wrapper(edges, edgeCount, restricts, restrictCount, q.start, q.end,
-                                                   q.directed, q.hasReverseCost, &path, &count, &message);
-    trsp_set_exact_via_chains(false);
+    if (throughOlderForm)
+        call.returned = q.edgeMode ? trsp_edge_wrapper(edges, edgeCount, restricts, restrictCount, q.start,
+                                                       q.startPosition, q.end, q.endPosition, q.directed,
+                                                       q.hasReverseCost, &path, &count, &message)
+                                   : trsp_node_wrapper(edges, edgeCount, restricts, restrictCount, q.start, q.end,
+                                                       q.directed, q.hasReverseCost, &path, &count, &message);
+    else
+    {
+        trsp_call context{};
+        context.interrupt_check = budgetedInterruptCheck;
+        context.exact_via_chains = q.exactViaChains;
+        const trsp_status status =
+            q.edgeMode ? trsp_route_edges(&context, edges, edgeCount, restricts, restrictCount, q.start,
+                                          q.startPosition, q.end, q.endPosition, &path, &count)
+                       : trsp_route_vertices(&context, edges, edgeCount, restricts, restrictCount, q.start, q.end,
+                                             &path, &count);
+        call.returned = status == TRSP_OK ? 0 : -1;
+        if (status != TRSP_OK)
+            message = trsp_status_message(status);
+    }
     call.interruptReported = interruptReported;
     call.pathUntouched = path == &untouchedRow && count == kUntouchedCount;
     call.messageUntouched = message == kUntouchedMessage;
@@ -133,7 +156,6 @@ bool sameOutcome(const EngineCall &a, const EngineCall &b)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    trsp_set_interrupt_check(budgetedInterruptCheck);
     const char *print = std::getenv("FUZZ_ENGINE_PRINT");
     printEachCase = print != nullptr && *print != '\0' && std::strcmp(print, "0") != 0;
     return 0;
@@ -145,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (printEachCase)
         std::fputs(describeEngineRequest(request).c_str(), stderr);
 
-    const EngineCall first = callEngine(request);
+    const EngineCall first = callEngine(request, false);
     if (printEachCase)
         std::fputs(describeCall(first).c_str(), stderr);
     std::string fault = contractViolation(request, first);
@@ -158,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
      * double the cost of the slowest inputs. */
     if (first.interruptReported)
         return 0;
-    const EngineCall second = callEngine(request);
+    const EngineCall second = callEngine(request, olderFormAnswers(request));
     if (!sameOutcome(first, second))
         reportBrokenContract("a second identical call answered differently:\n" + describeCall(second), request,
                              first);

@@ -269,12 +269,12 @@ std::vector<double> engine_matrix(const GridNetwork &network, const std::vector<
 {
     trsp_batch_result result{};
     int32_t failed = -1;
-    const char *message = nullptr;
-    if (trsp_batch_wrapper(network.edges.data(), static_cast<uint32_t>(network.edges.size()), rules.data(),
-                           static_cast<int32_t>(rules.size()), true, requests.data(),
-                           static_cast<int32_t>(requests.size()), false, threads, &result, &failed,
-                           &message) != 0)
-        fail("engine matrix: failed (%s, request %d)", message ? message : "", failed);
+    const trsp_status status =
+        trsp_route_batch(nullptr, network.edges.data(), static_cast<uint32_t>(network.edges.size()), rules.data(),
+                         static_cast<int32_t>(rules.size()), true, requests.data(),
+                         static_cast<int32_t>(requests.size()), false, threads, &result, &failed);
+    if (status != TRSP_OK)
+        fail("engine matrix: failed (%s, request %d)", trsp_status_message(status), failed);
     std::vector<double> totals;
     for (size_t i = 0; i < requests.size(); ++i)
         totals.push_back(result.found[i] ? result.agg_cost[i] : std::numeric_limits<double>::infinity());

@@ -5,7 +5,7 @@
  * random points on one thread against single point calls over the same
  * network, and the engine memory each added thread costs.  Prints the
  * ratio of the batch to one single call and the bytes per edge per added
- * thread (from trsp_last_request_memory).
+ * thread (the peak memory the call reports).
  */
 #include <benchmark/benchmark.h>
 
@@ -52,16 +52,18 @@ uint64_t runBatch(const std::vector<trsp_request> &requests, int32_t threads)
     const GridNetwork &grid = network();
     trsp_batch_result result{};
     int32_t failed = -1;
-    const char *message = nullptr;
-    if (trsp_batch_wrapper(grid.edges.data(), static_cast<uint32_t>(grid.edges.size()), grid.restrictions.data(),
-                           static_cast<int32_t>(grid.restrictions.size()), false, requests.data(),
-                           static_cast<int32_t>(requests.size()), true, threads, &result, &failed, &message) != 0)
+    trsp_call call{};
+    const trsp_status status =
+        trsp_route_batch(&call, grid.edges.data(), static_cast<uint32_t>(grid.edges.size()), grid.restrictions.data(),
+                         static_cast<int32_t>(grid.restrictions.size()), false, requests.data(),
+                         static_cast<int32_t>(requests.size()), true, threads, &result, &failed);
+    if (status != TRSP_OK)
     {
-        std::fprintf(stderr, "point batch failed: %s\n", message);
+        std::fprintf(stderr, "point batch failed: %s\n", trsp_status_message(status));
         std::exit(1);
     }
     trsp_batch_free(&result);
-    return trsp_last_request_memory();
+    return call.peak_memory;
 }
 
 void BM_SinglePointCall(benchmark::State &state)

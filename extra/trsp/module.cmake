@@ -64,12 +64,10 @@ set(VELMORA_SERVER_SOURCES
   src/server/restrict_reader.c
   src/server/via_path.c
   src/server/settings.c
+  src/server/engine_call.c
   src/server/batch_driver.c
   src/server/combination_reader.c
   src/server/trsp_batch.c
-  src/server/memory_limit.c
-  src/server/memory_cache_setting.c
-  src/server/via_chain_setting.c
 )
 
 # The module exports what the server looks up (the SQL-callable functions,

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "engine_runner.h"
 #include "random_trsp_case.h"
 #include "route_case_generator.h"
 
 namespace {
 
-const TrspEntryPoints kEngine{&::trsp_node_wrapper, &::trsp_edge_wrapper};
 constexpr int kPollsBeforeInterrupt = 40;
 
 struct BatchOutcome
@@ -33,15 +33,16 @@ struct BatchOutcome
 };
 
 BatchOutcome runBatch(const TrspCase &net, bool dovertex, const std::vector<trsp_request> &requests,
-                      bool keepRows, int32_t threads)
+                      bool keepRows, int32_t threads, bool exact = false)
 {
     trsp_batch_result result{};
     const char *message = nullptr;
     BatchOutcome o;
-    o.rc = trsp_batch_wrapper(net.edges.data(), static_cast<uint32_t>(net.edges.size()), net.restrictions.data(),
-                              static_cast<int32_t>(net.restrictions.size()), dovertex, requests.data(),
-                              static_cast<int32_t>(requests.size()), keepRows, threads, &result, &o.failedRequest,
-                              &message);
+    trsp_call call = withExactViaChains(exact);
+    o.rc = runBatchCall(&call, net.edges.data(), static_cast<uint32_t>(net.edges.size()), net.restrictions.data(),
+                        static_cast<int32_t>(net.restrictions.size()), dovertex, requests.data(),
+                        static_cast<int32_t>(requests.size()), keepRows, threads, &result, &o.failedRequest,
+                        &message);
     if (o.rc != 0) {
         o.message = message;
         return o;
@@ -78,10 +79,11 @@ double pickPosition(uint64_t seed)
 
 // Builds every combination of some vertices (or points) of the network,
 // answers each with the single call and compares the batch's answer for
-// `threads` threads, with and without rows.  False when some single call
-// never ends by itself (then the case proves nothing).
+// `threads` threads, with and without rows, both with exact via chains on
+// when `exact`.  False when some single call never ends by itself (then the
+// case proves nothing).
 bool expectBatchMatchesSingleCalls(uint64_t seed, const TrspCase &net, bool dovertex,
-                                   const std::vector<int32_t> &threadCounts)
+                                   const std::vector<int32_t> &threadCounts, bool exact = false)
 {
     std::vector<int32_t> ids;
     for (const edge &e : net.edges) {
@@ -106,7 +108,7 @@ bool expectBatchMatchesSingleCalls(uint64_t seed, const TrspCase &net, bool dove
             single.end = r.end_id;
             single.startPos = r.start_pos;
             single.endPos = r.end_pos;
-            TrspOutcome outcome = runTrspCaseWithPollBudget(single, kEngine, kPollsBeforeInterrupt);
+            TrspOutcome outcome = runEngineWithPollBudget(single, kPollsBeforeInterrupt, withExactViaChains(exact));
             if (outcome.rc != 0 && outcome.message == "Interrupted")
                 return false;
             if (outcome.rc != 0 && outcome.message != "Path Not Found" && firstFailure < 0)
@@ -120,7 +122,7 @@ bool expectBatchMatchesSingleCalls(uint64_t seed, const TrspCase &net, bool dove
             SCOPED_TRACE("seed " + std::to_string(seed) + (dovertex ? " vertex" : " edge") + ", " +
                          std::to_string(threads) + " threads, rows " + (keepRows ? "kept" : "dropped") + "\n" +
                          describeTrspCase(net));
-            const BatchOutcome batch = runBatch(net, dovertex, requests, keepRows, threads);
+            const BatchOutcome batch = runBatch(net, dovertex, requests, keepRows, threads, exact);
             if (firstFailure >= 0) {
                 EXPECT_EQ(batch.rc, -1);
                 EXPECT_EQ(batch.failedRequest, firstFailure);
@@ -165,25 +167,19 @@ void expectBatchesMatch(uint64_t baseSeed, uint64_t cases, const TrspCaseSize &s
     EXPECT_GT(compared, cases / 2);
 }
 
-struct ExactViaChainsOn
-{
-    ExactViaChainsOn() { trsp_set_exact_via_chains(true); }
-    ~ExactViaChainsOn() { trsp_set_exact_via_chains(false); }
-};
-
 }  // namespace
 
 // With velmora_trsp.exact_via_chains on, on networks whose chains of 2 to
 // 5 via edges change the routes, batches still answer as the single calls.
 TEST(BatchSearch, ExactViaChainBatchesGiveTheSingleCallsRows)
 {
-    const ExactViaChainsOn exact;
     const uint64_t cases = envOr("BATCH_CASES", 1500);
     for (bool dovertex : {true, false}) {
         uint64_t compared = 0;
         for (uint64_t i = 0; i < cases && !::testing::Test::HasFailure(); ++i) {
             const uint64_t seed = envOr("BATCH_SEED", 1) + 4000000 + i;
-            compared += expectBatchMatchesSingleCalls(seed, makeRouteCase(seed, RuleReach::Chains), dovertex, {1, 3});
+            compared += expectBatchMatchesSingleCalls(seed, makeRouteCase(seed, RuleReach::Chains), dovertex,
+                                                      {1, 3}, true);
         }
         EXPECT_GT(compared, cases / 2);
     }

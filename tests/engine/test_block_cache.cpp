@@ -47,6 +47,7 @@ const std::vector<restriction> kRules = {makeRestriction(3, 4.0, {1}), makeRestr
                                          makeRestriction(1201, -0.5, {1199, 1200})};
 
 Outcome corners() { return runVertex(largeGrid(), kRules, 0, 300 * 300 - 1); }
+Outcome corners(trsp_call &call) { return runVertex(call, largeGrid(), kRules, 0, 300 * 300 - 1); }
 Outcome edgeToEdge() { return runEdge(largeGrid(), kRules, 2, 0.5, 179000, 0.25); }
 } // namespace
 
@@ -110,19 +111,20 @@ TEST(BlockCache, RequestsThatReuseBlocksAnswerAsWithout)
 
 TEST(BlockCache, ReusedBlocksCountAgainstTheRequest)
 {
-    const Outcome alone = corners();
+    trsp_call first{};
+    const Outcome alone = corners(first);
     ASSERT_EQ(alone.code, 0) << alone;
-    const uint64_t need = trsp_last_request_memory();
+    const uint64_t need = first.peak_memory;
 
     CacheScope scope(uint64_t{1} << 40);
-    EXPECT_EQ(corners(), alone);
+    trsp_call reusing{};
+    EXPECT_EQ(corners(reusing), alone);
     ASSERT_GT(trsp_memory_cache_bytes(), 0u);
-    EXPECT_EQ(trsp_last_request_memory(), need);
-    trsp_set_memory_limit(need - 1);
-    EXPECT_EQ(corners(), failed(TRSP_MEMORY_LIMIT_MESSAGE));
-    trsp_set_memory_limit(need);
-    EXPECT_EQ(corners(), alone);
-    trsp_set_memory_limit(0);
+    EXPECT_EQ(reusing.peak_memory, need);
+    trsp_call below = withMemoryLimit(need - 1);
+    EXPECT_EQ(corners(below), failed(TRSP_MEMORY_LIMIT_MESSAGE));
+    trsp_call exact = withMemoryLimit(need);
+    EXPECT_EQ(corners(exact), alone);
 }
 
 /* The threads of a batch take and give back blocks at the same time. */
@@ -137,10 +139,10 @@ TEST(BlockCache, BatchThreadsShareTheCache)
         trsp_batch_result result{};
         int32_t failedAt = -7;
         const char *message = nullptr;
-        const int32_t code = trsp_batch_wrapper(edges.data(), static_cast<uint32_t>(edges.size()), kRules.data(),
-                                                static_cast<int32_t>(kRules.size()), true, requests.data(),
-                                                static_cast<int32_t>(requests.size()), true, threads, &result,
-                                                &failedAt, &message);
+        const int32_t code = runBatchCall(nullptr, edges.data(), static_cast<uint32_t>(edges.size()), kRules.data(),
+                                          static_cast<int32_t>(kRules.size()), true, requests.data(),
+                                          static_cast<int32_t>(requests.size()), true, threads, &result, &failedAt,
+                                          &message);
         std::vector<double> found;
         if (code == 0)
             for (size_t i = 0; i < requests.size(); ++i)

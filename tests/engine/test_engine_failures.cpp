@@ -92,24 +92,22 @@ struct Request
     {
         path_element *path = nullptr;
         int32_t count = -7;
-        const char *message = nullptr;
-        trsp_set_exact_via_chains(exactViaChains);
+        trsp_call call = withExactViaChains(exactViaChains);
         allocationFailed = false;
         allocationsBeforeFailure = allowed;
-        int32_t code = edgeMode
-                           ? trsp_edge_wrapper(edges.data(), static_cast<uint32_t>(edges.size()), restrictions.data(),
-                                               static_cast<int32_t>(restrictions.size()), 100000, 0.25, 3000000, 0.5,
-                                               true, true, &path, &count, &message)
-                           : trsp_node_wrapper(edges.data(), static_cast<uint32_t>(edges.size()), restrictions.data(),
-                                               static_cast<int32_t>(restrictions.size()), 0, 40, true, true, &path,
-                                               &count, &message);
+        const trsp_status status =
+            edgeMode ? trsp_route_edges(&call, edges.data(), static_cast<uint32_t>(edges.size()), restrictions.data(),
+                                        static_cast<int32_t>(restrictions.size()), 100000, 0.25, 3000000, 0.5, &path,
+                                        &count)
+                     : trsp_route_vertices(&call, edges.data(), static_cast<uint32_t>(edges.size()),
+                                           restrictions.data(), static_cast<int32_t>(restrictions.size()), 0, 40,
+                                           &path, &count);
         allocationsBeforeFailure = -1;
-        trsp_set_exact_via_chains(false);
         Outcome outcome;
-        outcome.code = code;
-        if (code != 0)
+        outcome.code = status == TRSP_OK ? 0 : -1;
+        if (status != TRSP_OK)
         {
-            outcome.message = message;
+            outcome.message = trsp_status_message(status);
             /* A failed call writes neither result out-parameter. */
             EXPECT_EQ(path, nullptr);
             EXPECT_EQ(count, -7);
@@ -199,16 +197,14 @@ bool countdownCheck()
     return --pollsLeft < 0;
 }
 
-struct InstalledCheck
+/* A call whose interrupt check reports an interrupt after allowedPolls
+ * polls. */
+trsp_call countdownCall(int allowedPolls)
 {
-    explicit InstalledCheck(int allowedPolls)
-    {
-        pollsLeft = allowedPolls;
-        pollsSeen = 0;
-        trsp_set_interrupt_check(countdownCheck);
-    }
-    ~InstalledCheck() { trsp_set_interrupt_check(nullptr); }
-};
+    pollsLeft = allowedPolls;
+    pollsSeen = 0;
+    return withInterruptCheck(countdownCheck);
+}
 
 /* Parallel edges 1 and 2 between nodes 1 and 2 with a bonus for turning
  * from 2 onto 1: every lap round the pair is cheaper than the last, so the
@@ -219,18 +215,21 @@ const std::vector<edge> kEndlessNetwork = {{3, 0, 1, 1.0, kClosed}, {1, 1, 2, 1.
 
 TEST(Interrupts, EndlessSearchStopsWhenTheCheckSaysSo)
 {
-    InstalledCheck check(50);
-    EXPECT_EQ(runVertex(kEndlessNetwork, {makeRestriction(1, -10.0, {2})}, 0, 6), failed("Interrupted"));
+    trsp_call call = countdownCall(50);
+    EXPECT_EQ(runVertex(call, kEndlessNetwork, {makeRestriction(1, -10.0, {2})}, 0, 6), failed("Interrupted"));
     EXPECT_EQ(pollsSeen, 51);
 }
 
 TEST(Interrupts, NoCheckMeansNoInterrupt)
 {
-    InstalledCheck check(0);
-    trsp_set_interrupt_check(nullptr);
     std::vector<edge> edges;
     for (int32_t i = 0; i < 20000; ++i)
         edges.push_back({i + 1, i, i + 1, 1.0, 1.0});
+    /* A check that fires at its first poll ends its own request only. */
+    trsp_call interrupted = countdownCall(0);
+    EXPECT_EQ(runVertex(interrupted, edges, {}, 0, 20000), failed("Interrupted"));
+    trsp_call call{};
+    EXPECT_EQ(runVertex(call, edges, {}, 0, 20000).code, 0);
     EXPECT_EQ(runVertex(edges, {}, 0, 20000).code, 0);
 }
 
@@ -240,12 +239,12 @@ TEST(Interrupts, LongSearchPollsAndCanBeStopped)
     for (int32_t i = 0; i < 200000; ++i)
         edges.push_back({i + 1, i, i + 1, 1.0, 1.0});
     {
-        InstalledCheck check(1000000);
-        EXPECT_EQ(runVertex(edges, {}, 0, 200000).code, 0);
+        trsp_call call = countdownCall(1000000);
+        EXPECT_EQ(runVertex(call, edges, {}, 0, 200000).code, 0);
         EXPECT_GT(pollsSeen, 40);
     }
-    InstalledCheck check(3);
-    EXPECT_EQ(runVertex(edges, {}, 0, 200000), failed("Interrupted"));
+    trsp_call call = countdownCall(3);
+    EXPECT_EQ(runVertex(call, edges, {}, 0, 200000), failed("Interrupted"));
 }
 
 /* Edge 1 (0->1), 2 (1->2) and 3 (2->1) form a one-way pair between nodes 1
@@ -277,15 +276,14 @@ Outcome runFailureBatch(bool edgeMode, long allowed, int32_t threads, bool exact
     trsp_batch_result result{};
     int32_t failedRequest = -7;
     const char *message = nullptr;
-    trsp_set_exact_via_chains(exactViaChains);
+    trsp_call call = withExactViaChains(exactViaChains);
     allocationFailed = false;
     allocationsBeforeFailure = allowed;
-    const int32_t code = trsp_batch_wrapper(edges.data(), static_cast<uint32_t>(edges.size()), rules.data(),
-                                            static_cast<int32_t>(rules.size()), !edgeMode, requests.data(),
-                                            static_cast<int32_t>(requests.size()), true, threads, &result,
-                                            &failedRequest, &message);
+    const int32_t code = runBatchCall(&call, edges.data(), static_cast<uint32_t>(edges.size()), rules.data(),
+                                      static_cast<int32_t>(rules.size()), !edgeMode, requests.data(),
+                                      static_cast<int32_t>(requests.size()), true, threads, &result, &failedRequest,
+                                      &message);
     allocationsBeforeFailure = -1;
-    trsp_set_exact_via_chains(false);
     Outcome outcome;
     outcome.code = code;
     if (code != 0)
@@ -326,14 +324,14 @@ TEST(Interrupts, ThreadedBatchStopsWhenTheBackendsCheckSaysSo)
 {
     /* Three endless searches from different sources on three threads: only
      * the calling thread polls the check, and the call comes back. */
-    InstalledCheck check(50);
+    trsp_call call = countdownCall(50);
     const std::vector<restriction> rules = {makeRestriction(1, -10.0, {2})};
     const std::vector<trsp_request> requests = {{0, 6, 0, 0}, {1, 6, 0, 0}, {2, 6, 0, 0}};
     trsp_batch_result result{};
     int32_t failedRequest = -7;
     const char *message = nullptr;
-    EXPECT_EQ(trsp_batch_wrapper(kEndlessNetwork.data(), static_cast<uint32_t>(kEndlessNetwork.size()), rules.data(),
-                                 1, true, requests.data(), 3, true, 3, &result, &failedRequest, &message),
+    EXPECT_EQ(runBatchCall(&call, kEndlessNetwork.data(), static_cast<uint32_t>(kEndlessNetwork.size()),
+                           rules.data(), 1, true, requests.data(), 3, true, 3, &result, &failedRequest, &message),
               -1);
     EXPECT_STREQ(message, "Interrupted");
     EXPECT_EQ(failedRequest, -1);

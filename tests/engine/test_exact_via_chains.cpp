@@ -1,4 +1,4 @@
-// The exact via-chain search (trsp_set_exact_via_chains(true)) against an
+// The exact via-chain search (a call with exact_via_chains) against an
 // independent exact search over (traversal, the five traversals before it).
 //
 // With chains of two to five via edges and no negative rule cost the
@@ -27,7 +27,6 @@
 
 namespace
 {
-const TrspEntryPoints kEngine{&::trsp_node_wrapper, &::trsp_edge_wrapper};
 
 // Negative rule costs can make a search improve for ever; small requests
 // that end need far fewer polls (one per 4096 queue pops).
@@ -35,10 +34,7 @@ constexpr int kPollsBeforeInterrupt = 8;
 
 TrspOutcome runWithSetting(const TrspCase &request, bool exact)
 {
-    trsp_set_exact_via_chains(exact);
-    TrspOutcome outcome = runTrspCaseWithPollBudget(request, kEngine, kPollsBeforeInterrupt);
-    trsp_set_exact_via_chains(false);
-    return outcome;
+    return runEngineWithPollBudget(request, kPollsBeforeInterrupt, withExactViaChains(exact));
 }
 
 RouteModel exactPricing(const TrspCase &request)
@@ -166,6 +162,10 @@ TEST(ExactViaChains, TheDividedRoadNeedsTheSetting)
     expected.rows = {{1, 7, 2}, {7, 6, 1}, {2, 3, 1}, {4, 4, 1}, {5, -1, 0}};
     const TrspOutcome on = runWithSetting(request, true);
     EXPECT_TRUE(sameTrspOutcome(on, expected)) << describeTrspOutcome(on);
+    /* The setting is the call's: the next call without it searches as off,
+     * and so do the older entry points, which take no call. */
+    EXPECT_TRUE(sameTrspOutcome(runWithSetting(request, false), off));
+    EXPECT_TRUE(sameTrspOutcome(runTrspCase(request, {&::trsp_node_wrapper, &::trsp_edge_wrapper}), off));
 }
 
 // Equal totals: the tie goes as documented, to the route whose last

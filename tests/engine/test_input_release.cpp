@@ -1,17 +1,17 @@
 // The release of the input records once the graph holds its copy: the
-// single entry points call the installed function exactly once and read
-// the records no more; batches never call it.
+// single entry points call the call's function exactly once and read the
+// records no more; batches never call it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "engine_runner.h"
 #include "random_trsp_case.h"
 
 namespace
 {
 
-const TrspEntryPoints kEngine{&::trsp_node_wrapper, &::trsp_edge_wrapper};
 /* Negative rule costs can make a random request endless. */
 constexpr int kPollBudget = 40;
 
@@ -30,6 +30,14 @@ void poisonRecords(void *context)
     std::memset(input->records->data(), 0x5a, input->records->size() * sizeof(edge));
 }
 
+trsp_call releasing(ReleasedInput &input)
+{
+    trsp_call call{};
+    call.input_release = poisonRecords;
+    call.input_release_context = &input;
+    return call;
+}
+
 TEST(InputRelease, SingleRequestsReleaseOnceAndAnswerAsBefore)
 {
     for (uint64_t seed = 1; seed <= 120; ++seed)
@@ -37,13 +45,11 @@ TEST(InputRelease, SingleRequestsReleaseOnceAndAnswerAsBefore)
         const bool renumber = seed % 2 == 0;
         const TrspCase original = makeRandomTrspCase(seed, kMediumTrspCase);
         const TrspCase c = renumber ? shuffledTrspCase(original, seed) : original;
-        const TrspOutcome expected = runTrspCaseWithPollBudget(c, kEngine, kPollBudget);
+        const TrspOutcome expected = runEngineWithPollBudget(c, kPollBudget);
 
         TrspCase released = c;
         ReleasedInput input{&released.edges};
-        trsp_set_input_release(poisonRecords, &input);
-        const TrspOutcome got = runTrspCaseWithPollBudget(released, kEngine, kPollBudget);
-        trsp_set_input_release(nullptr, nullptr);
+        const TrspOutcome got = runEngineWithPollBudget(released, kPollBudget, releasing(input));
 
         SCOPED_TRACE(describeTrspCase(c));
         EXPECT_TRUE(sameTrspOutcome(expected, got))
@@ -53,16 +59,15 @@ TEST(InputRelease, SingleRequestsReleaseOnceAndAnswerAsBefore)
     }
 }
 
-TEST(InputRelease, ReleaseIsUninstalledAfterItsCall)
+TEST(InputRelease, ReleaseIsNotCalledByTheNextRequest)
 {
     const TrspCase c = makeRandomTrspCase(7, kMediumTrspCase);
     TrspCase first = c;
     ReleasedInput input{&first.edges};
-    trsp_set_input_release(poisonRecords, &input);
-    runTrspCaseWithPollBudget(first, kEngine, kPollBudget);
+    runEngineWithPollBudget(first, kPollBudget, releasing(input));
     ASSERT_EQ(input.calls, 1);
 
-    runTrspCaseWithPollBudget(c, kEngine, kPollBudget);
+    runEngineWithPollBudget(c, kPollBudget);
     EXPECT_EQ(input.calls, 1);
 }
 
@@ -75,15 +80,14 @@ TEST(InputRelease, BatchesNeverRelease)
                                              {c.edges.front().id, c.edges.back().id, 0.5, 0.5}};
     for (const bool dovertex : {true, false})
     {
-        trsp_set_input_release(poisonRecords, &input);
+        trsp_call call = releasing(input);
         trsp_batch_result result{};
         int32_t failed = -1;
         const char *message = nullptr;
-        const int32_t code = trsp_batch_wrapper(records.data(), static_cast<uint32_t>(records.size()),
-                                                c.restrictions.data(), static_cast<int32_t>(c.restrictions.size()),
-                                                dovertex, dovertex ? &requests[0] : &requests[1], 1, true, 2,
-                                                &result, &failed, &message);
-        trsp_set_input_release(nullptr, nullptr);
+        const int32_t code = runBatchCall(&call, records.data(), static_cast<uint32_t>(records.size()),
+                                          c.restrictions.data(), static_cast<int32_t>(c.restrictions.size()),
+                                          dovertex, dovertex ? &requests[0] : &requests[1], 1, true, 2, &result,
+                                          &failed, &message);
         if (code == 0)
             trsp_batch_free(&result);
         EXPECT_EQ(input.calls, 0);

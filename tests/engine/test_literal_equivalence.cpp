@@ -24,7 +24,6 @@
 
 namespace {
 
-const TrspEntryPoints kEngine{&::trsp_node_wrapper, &::trsp_edge_wrapper};
 const TrspEntryPoints kModel{&literal::trsp_node_wrapper, &literal::trsp_edge_wrapper};
 
 // The engine polls once every 4096 queue pops: 40 polls (about 160000 pops)
@@ -34,7 +33,7 @@ constexpr int kPollsBeforeInterrupt = 40;
 
 TrspOutcome runEngineWithInterrupt(const TrspCase &c)
 {
-    return runTrspCaseWithPollBudget(c, kEngine, kPollsBeforeInterrupt);
+    return runEngineWithPollBudget(c, kPollsBeforeInterrupt);
 }
 
 // Runs `case_count` cases from `base_seed` on, stopping after ten

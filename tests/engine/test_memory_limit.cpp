@@ -15,12 +15,6 @@ namespace
 {
 const double kClosed = -1.0;
 
-struct LimitScope
-{
-    explicit LimitScope(uint64_t bytes) { trsp_set_memory_limit(bytes); }
-    ~LimitScope() { trsp_set_memory_limit(0); }
-};
-
 /* A 40 x 40 grid, some turns priced, with a sparse edge id range so the
  * sorted id map is built too. */
 std::vector<edge> gridEdges()
@@ -46,29 +40,33 @@ std::vector<restriction> gridRules()
             makeRestriction(6 * 7919, 1e15, {5 * 7919, 3 * 7919})};
 }
 
-using Request = Outcome (*)();
-Outcome vertexRequest() { return runVertex(gridEdges(), gridRules(), 0, 40 * 40 - 1); }
-Outcome edgeRequest() { return runEdge(gridEdges(), gridRules(), 3 * 7919, 0.25, 3000 * 7919, 0.75); }
+using Request = Outcome (*)(trsp_call &);
+Outcome vertexRequest(trsp_call &call) { return runVertex(call, gridEdges(), gridRules(), 0, 40 * 40 - 1); }
+Outcome edgeRequest(trsp_call &call)
+{
+    return runEdge(call, gridEdges(), gridRules(), 3 * 7919, 0.25, 3000 * 7919, 0.75);
+}
 
 void expectFitsExactlyItsNeed(Request request)
 {
-    const Outcome unlimited = request();
+    trsp_call unlimitedCall{};
+    const Outcome unlimited = request(unlimitedCall);
     ASSERT_EQ(unlimited.code, 0) << unlimited;
-    const uint64_t need = trsp_last_request_memory();
+    const uint64_t need = unlimitedCall.peak_memory;
     ASSERT_GT(need, 100000u);
 
-    LimitScope enough(need);
-    EXPECT_EQ(request(), unlimited);
-    EXPECT_EQ(trsp_last_request_memory(), need);
+    trsp_call enough = withMemoryLimit(need);
+    EXPECT_EQ(request(enough), unlimited);
+    EXPECT_EQ(enough.peak_memory, need);
 
-    trsp_set_memory_limit(need - 1);
-    EXPECT_EQ(request(), failed(TRSP_MEMORY_LIMIT_MESSAGE));
-    EXPECT_GT(trsp_last_request_memory(), need - 1);
-    EXPECT_LE(trsp_last_request_memory(), 2 * need);
+    trsp_call below = withMemoryLimit(need - 1);
+    EXPECT_EQ(request(below), failed(TRSP_MEMORY_LIMIT_MESSAGE));
+    EXPECT_GT(below.peak_memory, need - 1);
+    EXPECT_LE(below.peak_memory, 2 * need);
 
     /* The next request with room runs as before. */
-    trsp_set_memory_limit(0);
-    EXPECT_EQ(request(), unlimited);
+    trsp_call next{};
+    EXPECT_EQ(request(next), unlimited);
 }
 } // namespace
 
@@ -91,7 +89,7 @@ struct BatchRun
     std::vector<double> totals;
 };
 
-BatchRun batchRequest(bool dovertex, int32_t threads)
+BatchRun batchRequest(trsp_call &call, bool dovertex, int32_t threads)
 {
     const std::vector<edge> edges = gridEdges();
     const std::vector<restriction> rules = gridRules();
@@ -103,10 +101,9 @@ BatchRun batchRequest(bool dovertex, int32_t threads)
     trsp_batch_result result{};
     int32_t failed = -7;
     const char *message = nullptr;
-    BatchRun run{trsp_batch_wrapper(edges.data(), static_cast<uint32_t>(edges.size()), rules.data(),
-                                    static_cast<int32_t>(rules.size()), dovertex, requests.data(),
-                                    static_cast<int32_t>(requests.size()), true, threads, &result, &failed,
-                                    &message),
+    BatchRun run{runBatchCall(&call, edges.data(), static_cast<uint32_t>(edges.size()), rules.data(),
+                              static_cast<int32_t>(rules.size()), dovertex, requests.data(),
+                              static_cast<int32_t>(requests.size()), true, threads, &result, &failed, &message),
                  "",
                  {}};
     if (run.code != 0)
@@ -123,9 +120,10 @@ TEST(MemoryLimit, BatchOnSeveralThreadsFitsAndFailsBelowItsNeed)
     for (bool dovertex : {true, false})
     {
         SCOPED_TRACE(dovertex ? "vertex batch" : "edge batch");
-        const BatchRun single = batchRequest(dovertex, 1);
+        trsp_call singleCall{};
+        const BatchRun single = batchRequest(singleCall, dovertex, 1);
         ASSERT_EQ(single.code, 0) << single.message;
-        const uint64_t need = trsp_last_request_memory();
+        const uint64_t need = singleCall.peak_memory;
         for (int32_t threads : {1, 4})
         {
             SCOPED_TRACE(std::to_string(threads) + " threads");
@@ -133,30 +131,32 @@ TEST(MemoryLimit, BatchOnSeveralThreadsFitsAndFailsBelowItsNeed)
              * eight times one thread's need is room for four threads'
              * states and graphs, and more threads never need less than one
              * thread's graph and state. */
-            LimitScope scope(8 * need);
-            const BatchRun enough = batchRequest(dovertex, threads);
+            trsp_call roomy = withMemoryLimit(8 * need);
+            const BatchRun enough = batchRequest(roomy, dovertex, threads);
             EXPECT_EQ(enough.code, 0) << enough.message;
             EXPECT_EQ(enough.totals, single.totals);
-            trsp_set_memory_limit(need - need / 4);
-            const BatchRun below = batchRequest(dovertex, threads);
+            trsp_call tight = withMemoryLimit(need - need / 4);
+            const BatchRun below = batchRequest(tight, dovertex, threads);
             EXPECT_EQ(below.code, -1);
             EXPECT_EQ(below.message, TRSP_MEMORY_LIMIT_MESSAGE);
-            EXPECT_GT(trsp_last_request_memory(), need - need / 4);
+            EXPECT_GT(tight.peak_memory, need - need / 4);
         }
     }
 }
 
 TEST(MemoryLimit, EveryLimitBelowTheNeedFailsTheSameWay)
 {
-    const Outcome unlimited = vertexRequest();
-    const uint64_t need = trsp_last_request_memory();
+    trsp_call unlimitedCall{};
+    const Outcome unlimited = vertexRequest(unlimitedCall);
+    const uint64_t need = unlimitedCall.peak_memory;
     for (uint64_t limit = 1; limit < need; limit = limit * 3 + 1)
     {
-        LimitScope scope(limit);
-        EXPECT_EQ(vertexRequest(), failed(TRSP_MEMORY_LIMIT_MESSAGE)) << "limit " << limit;
-        EXPECT_GT(trsp_last_request_memory(), limit);
+        trsp_call call = withMemoryLimit(limit);
+        EXPECT_EQ(vertexRequest(call), failed(TRSP_MEMORY_LIMIT_MESSAGE)) << "limit " << limit;
+        EXPECT_GT(call.peak_memory, limit);
     }
-    EXPECT_EQ(vertexRequest(), unlimited);
+    trsp_call after{};
+    EXPECT_EQ(vertexRequest(after), unlimited);
 }
 
 /* Every turn round the triangle 1-2-3 earns 100, so each lap is cheaper
@@ -170,19 +170,18 @@ TEST(MemoryLimit, EndlessNegativeCostSearchEndsAtTheLimit)
     const std::vector<restriction> bonuses = {makeRestriction(2, -100.0, {1}), makeRestriction(3, -100.0, {2}),
                                               makeRestriction(1, -100.0, {3})};
     const uint64_t limit = uint64_t{8} << 20;
-    LimitScope scope(limit);
-    EXPECT_EQ(runVertex(triangle, bonuses, 1, 9), failed(TRSP_MEMORY_LIMIT_MESSAGE));
-    EXPECT_GT(trsp_last_request_memory(), limit);
+    trsp_call call = withMemoryLimit(limit);
+    EXPECT_EQ(runVertex(call, triangle, bonuses, 1, 9), failed(TRSP_MEMORY_LIMIT_MESSAGE));
+    EXPECT_GT(call.peak_memory, limit);
     /* Without the bonuses the same request is an ordinary route. */
-    EXPECT_EQ(runVertex(triangle, {}, 1, 9), found({{1, 4, 1.0}, {9, -1, 0.0}}));
+    EXPECT_EQ(runVertex(call, triangle, {}, 1, 9), found({{1, 4, 1.0}, {9, -1, 0.0}}));
 
     /* The exact via-chain search keeps states of its own; they count too. */
     std::vector<restriction> chained = bonuses;
     chained.push_back(makeRestriction(3, -1.0, {2, 1}));
-    trsp_set_exact_via_chains(true);
-    EXPECT_EQ(runVertex(triangle, chained, 1, 9), failed(TRSP_MEMORY_LIMIT_MESSAGE));
-    trsp_set_exact_via_chains(false);
-    EXPECT_GT(trsp_last_request_memory(), limit);
+    call.exact_via_chains = true;
+    EXPECT_EQ(runVertex(call, triangle, chained, 1, 9), failed(TRSP_MEMORY_LIMIT_MESSAGE));
+    EXPECT_GT(call.peak_memory, limit);
 }
 
 /* Worker threads of one request share its budget: charges never take the

@@ -35,8 +35,7 @@ constexpr int kPollsBeforeInterrupt = 8;
 
 TrspOutcome runWithInterrupt(const TrspCase &request)
 {
-    return runTrspCaseWithPollBudget(request, TrspEntryPoints{&::trsp_node_wrapper, &::trsp_edge_wrapper},
-                                     kPollsBeforeInterrupt);
+    return runEngineWithPollBudget(request, kPollsBeforeInterrupt);
 }
 
 std::string judgeExactly(const RouteModel &model, const TrspOutcome &outcome)

@@ -2,9 +2,10 @@
  * trsp_boundary.h
  *
  * The one declaration shared by the server-facing C code and the C++
- * search engine: the plain records that cross between them and the two
- * engine entry points.  Must stay valid C (no C++ constructs outside the
- * extern "C" guard) and must not include any PostgreSQL header.
+ * search engine: the plain records that cross between them, the context
+ * of one request and the engine's entry points.  Must stay valid C (no C++
+ * constructs outside the extern "C" guard) and must not include any
+ * PostgreSQL header.
  */
 #ifndef TRSP_BOUNDARY_H
 #define TRSP_BOUNDARY_H
@@ -70,15 +71,88 @@ typedef struct path_element
 } path_element;
 
 /*
- * Both entry points return 0 when a path was produced and -1 otherwise.
- * On success *path receives a malloc'd array (release it with free) and
- * *path_count its number of elements; *err_msg is untouched.  On failure
- * *err_msg points to a constant text and *path and *path_count are
- * untouched.  No exception ever leaves them.
+ * Cancellation.  The engine cannot run the server's interrupt handling
+ * itself (a server error would jump over C++ frames), so the caller may
+ * give it a function that only reports whether an interrupt is pending.
+ * The engine polls it every few thousand steps while it builds the graph
+ * and searches, only ever on the calling thread; when it returns true the
+ * engine unwinds, frees everything and ends with TRSP_INTERRUPTED.
+ */
+typedef bool (*trsp_interrupt_check)(void);
+
+#define TRSP_INTERRUPTED_MESSAGE "Interrupted"
+#define TRSP_MEMORY_LIMIT_MESSAGE "Memory limit reached"
+
+/*
+ * Releasing the input early: the single-route entry points copy the edge
+ * records into a graph of their own before they search, then call this
+ * once so that the caller can free the records and the search does not
+ * hold both.  It must neither raise an error nor call the engine.  The
+ * batch entry point never calls it.
+ */
+typedef void (*trsp_input_release)(void *context);
+
+/*
+ * What one request runs under, handed to each entry point and read only
+ * while that call runs: nothing of it carries over to the next request.
+ * A zeroed record (or a NULL pointer) means no hooks and no limit.
+ */
+typedef struct trsp_call
+{
+    /* NULL: never interrupted. */
+    trsp_interrupt_check interrupt_check;
+    /*
+     * The most engine memory (bytes) the request may hold at once: its
+     * graph, search state, queue and result, on all its threads; 0 means
+     * no limit.  A request that would pass it frees everything and ends
+     * with TRSP_MEMORY_LIMIT.
+     */
+    uint64_t memory_limit;
+    /*
+     * Search over the progress along restrictions with two or more via
+     * edges too, for a route of least total; false keeps one best way onto
+     * each edge and direction.
+     */
+    bool     exact_via_chains;
+    /* NULL: the records stay the caller's until the call returns. */
+    trsp_input_release input_release;
+    void    *input_release_context;
+    /*
+     * Out: after TRSP_MEMORY_LIMIT the bytes the request would have held
+     * with the refused allocation, otherwise the most it held at once.
+     */
+    uint64_t peak_memory;
+} trsp_call;
+
+/*
+ * One route between two vertices, or between points on two edges (a
+ * position from 0 at the source to 1 at the target).  On TRSP_OK *path
+ * receives a malloc'd array (release it with free) and *path_count its
+ * number of elements; otherwise both are untouched.  No exception ever
+ * leaves them.
  *
- * Not re-entrant: they share module-wide state (the rule list and the
- * interrupt hook), so one process may run one request at a time.  The
- * interrupt check is only ever called on the thread that installed it.
+ * Not re-entrant: one process runs one request at a time (the rule list
+ * and the installed call are module-wide while it runs).
+ */
+trsp_status trsp_route_vertices(trsp_call *call,
+                                const edge *edges, uint32_t edge_count,
+                                const restriction *restricts, int32_t restrict_count,
+                                int32_t start_vertex, int32_t end_vertex,
+                                path_element **path, int32_t *path_count);
+
+trsp_status trsp_route_edges(trsp_call *call,
+                             const edge *edges, uint32_t edge_count,
+                             const restriction *restricts, int32_t restrict_count,
+                             int32_t start_edge, double start_pos,
+                             int32_t end_edge, double end_pos,
+                             path_element **path, int32_t *path_count);
+
+/*
+ * The older forms of the two above, run with no hooks and no limit: 0
+ * when a path was produced, -1 otherwise with *err_msg the status's
+ * constant text (and *path, *path_count untouched).  directed and
+ * has_reverse_cost are accepted and unused: the edge records say which
+ * directions are open.
  */
 int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
                           const restriction *restricts, int32_t restrict_count,
@@ -126,47 +200,22 @@ typedef struct trsp_batch_result
 } trsp_batch_result;
 
 /*
- * Returns 0 when every request was answered.  Otherwise -1, with *err_msg
- * a constant text and *failed_request the first request (in request order)
- * that failed for another reason than "Path Not Found", or -1 when the
- * failure is the whole call's (memory, interrupt); *result is then
- * untouched.  Independent searches run on up to `threads` threads (never
- * more than the cores), and the answers do not depend on their number.
+ * TRSP_OK when every request was answered.  Otherwise *failed_request is
+ * the first request (in request order) that failed for another reason
+ * than TRSP_PATH_NOT_FOUND, or -1 when the failure is the whole call's
+ * (memory, interrupt); *result is then untouched.  Independent searches
+ * run on up to `threads` threads (never more than the cores), and the
+ * answers do not depend on their number.  One request: the memory limit
+ * covers every thread; only the calling thread polls the interrupt check.
  */
-int32_t trsp_batch_wrapper(const edge *edges, uint32_t edge_count,
-                           const restriction *restricts, int32_t restrict_count,
-                           bool dovertex, const trsp_request *requests,
-                           int32_t request_count, bool keep_rows, int32_t threads,
-                           trsp_batch_result *result, int32_t *failed_request,
-                           const char **err_msg);
+trsp_status trsp_route_batch(trsp_call *call,
+                             const edge *edges, uint32_t edge_count,
+                             const restriction *restricts, int32_t restrict_count,
+                             bool dovertex, const trsp_request *requests,
+                             int32_t request_count, bool keep_rows, int32_t threads,
+                             trsp_batch_result *result, int32_t *failed_request);
 
 void trsp_batch_free(trsp_batch_result *result);
-
-/*
- * Cancellation.  The engine cannot run the server's interrupt handling
- * itself (a server error would jump over C++ frames), so the caller may
- * install a function that only reports whether an interrupt is pending.
- * The engine polls it every few thousand steps while it builds the graph
- * and searches; when it returns true the engine unwinds, frees everything
- * and fails with TRSP_INTERRUPTED_MESSAGE.  NULL (the default) never
- * interrupts.
- */
-typedef bool (*trsp_interrupt_check)(void);
-
-void trsp_set_interrupt_check(trsp_interrupt_check check);
-
-#define TRSP_INTERRUPTED_MESSAGE "Interrupted"
-
-/*
- * Memory limit.  Each request may hold at most this many bytes of engine
- * memory at once (its graph, search state, queue and result); 0 (the
- * default) means no limit.  A request that would pass it frees everything
- * and fails with TRSP_MEMORY_LIMIT_MESSAGE.  Module-wide, like the
- * interrupt check.
- */
-void trsp_set_memory_limit(uint64_t bytes);
-
-#define TRSP_MEMORY_LIMIT_MESSAGE "Memory limit reached"
 
 /*
  * Memory kept between requests.  Large blocks a request frees stay with
@@ -174,40 +223,15 @@ void trsp_set_memory_limit(uint64_t bytes);
  * without faulting fresh pages in; above it they are freed, the oldest
  * first.  0 (the default) keeps nothing; lowering the bound frees what is
  * above it at once.  Kept blocks count against no request's limit; a
- * reused block counts against the request that uses it.  Module-wide.
+ * reused block counts against the request that uses it.
+ *
+ * Module-wide, not part of trsp_call: the bound belongs to the cache that
+ * outlives every request (the caller sets it when its setting changes,
+ * and an idle process trims to it), not to any one request.
  */
 void trsp_set_memory_cache(uint64_t bytes);
 /* Bytes kept between requests now. */
 uint64_t trsp_memory_cache_bytes(void);
-
-/*
- * The last request's memory: after a failure with TRSP_MEMORY_LIMIT_MESSAGE
- * the bytes it would have held with the refused allocation, otherwise the
- * most it held at once.
- */
-uint64_t trsp_last_request_memory(void);
-
-/*
- * Releasing the input early.  The two single-request entry points copy the
- * edge records into a graph of their own before they search.  When a
- * release function is installed, they call it with its context once that
- * copy is made and the records are read no more, so that the caller can
- * free them and the search does not hold both.  It is called at most once
- * and then uninstalled; it must neither raise an error nor call the
- * engine.  The batch entry point never calls it.  NULL (the default)
- * leaves the records to the caller until the entry point returns.
- */
-typedef void (*trsp_input_release)(void *context);
-
-void trsp_set_input_release(trsp_input_release release, void *context);
-
-/*
- * Exact routes through restrictions with two or more via edges: when on,
- * the requests that follow search over the progress along such chains too
- * and return a route of least total.  Off (the default) keeps one best way
- * onto each edge and direction.  Module-wide, like the interrupt check.
- */
-void trsp_set_exact_via_chains(bool on);
 
 #ifdef __cplusplus
 }

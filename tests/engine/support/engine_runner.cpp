@@ -93,6 +93,76 @@ Outcome runEdge(const std::vector<edge> &edges, const std::vector<restriction> &
     return collect(code, path, count, message);
 }
 
+namespace
+{
+int32_t codeOf(trsp_status status, const char **message)
+{
+    if (status == TRSP_OK)
+        return 0;
+    *message = trsp_status_message(status);
+    return -1;
+}
+} // namespace
+
+Outcome runVertex(trsp_call &call, const std::vector<edge> &edges, const std::vector<restriction> &restrictions,
+                  int32_t start, int32_t end)
+{
+    path_element *path = nullptr;
+    int32_t count = 0;
+    const char *message = nullptr;
+    const trsp_status status = trsp_route_vertices(&call, edges.data(), static_cast<uint32_t>(edges.size()),
+                                                   restrictions.empty() ? nullptr : restrictions.data(),
+                                                   static_cast<int32_t>(restrictions.size()), start, end, &path,
+                                                   &count);
+    const int32_t code = codeOf(status, &message);
+    return collect(code, path, count, message);
+}
+
+Outcome runEdge(trsp_call &call, const std::vector<edge> &edges, const std::vector<restriction> &restrictions,
+                int32_t startEdge, double startPos, int32_t endEdge, double endPos)
+{
+    path_element *path = nullptr;
+    int32_t count = 0;
+    const char *message = nullptr;
+    const trsp_status status = trsp_route_edges(&call, edges.data(), static_cast<uint32_t>(edges.size()),
+                                                restrictions.empty() ? nullptr : restrictions.data(),
+                                                static_cast<int32_t>(restrictions.size()), startEdge, startPos,
+                                                endEdge, endPos, &path, &count);
+    const int32_t code = codeOf(status, &message);
+    return collect(code, path, count, message);
+}
+
+int32_t runBatchCall(trsp_call *call, const edge *edges, uint32_t edgeCount, const restriction *restricts,
+                     int32_t restrictCount, bool dovertex, const trsp_request *requests, int32_t requestCount,
+                     bool keepRows, int32_t threads, trsp_batch_result *result, int32_t *failedRequest,
+                     const char **message)
+{
+    return codeOf(trsp_route_batch(call, edges, edgeCount, restricts, restrictCount, dovertex, requests,
+                                   requestCount, keepRows, threads, result, failedRequest),
+                  message);
+}
+
+trsp_call withMemoryLimit(uint64_t bytes)
+{
+    trsp_call call{};
+    call.memory_limit = bytes;
+    return call;
+}
+
+trsp_call withExactViaChains(bool on)
+{
+    trsp_call call{};
+    call.exact_via_chains = on;
+    return call;
+}
+
+trsp_call withInterruptCheck(trsp_interrupt_check check)
+{
+    trsp_call call{};
+    call.interrupt_check = check;
+    return call;
+}
+
 Outcome found(std::vector<Row> rows)
 {
     Outcome outcome;

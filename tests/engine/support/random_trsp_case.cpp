@@ -409,36 +409,51 @@ std::string describeTrspCase(const TrspCase &c)
     return out;
 }
 
+namespace
+{
+path_element sentinelRow;
+constexpr int32_t kSentinelCount = -12345;
+
+/* What a call handed back through path and path_count, which start as the
+ * sentinels; messageUntouched tells whether the message out-parameter (if
+ * the call has one) kept its sentinel. */
+TrspOutcome collectOutcome(int32_t rc, path_element *path, int32_t path_count, bool messageUntouched,
+                           const char *message)
+{
+    TrspOutcome o;
+    o.rc = rc;
+    if (o.rc == 0) {
+        o.untouchedKept = messageUntouched;
+        if (path != &sentinelRow && path != nullptr && path_count >= 0)
+            o.rows.assign(path, path + path_count);
+        if (path != &sentinelRow)
+            std::free(path);
+    } else {
+        o.untouchedKept = path == &sentinelRow && path_count == kSentinelCount;
+        o.message = message == nullptr ? "(null)" : message;
+    }
+    return o;
+}
+} // namespace
+
 TrspOutcome runTrspCase(const TrspCase &c, const TrspEntryPoints &entry)
 {
-    static path_element sentinel_row;
     static const char sentinel_message[] = "(not written)";
-    path_element *path = &sentinel_row;
-    int32_t path_count = -12345;
+    path_element *path = &sentinelRow;
+    int32_t path_count = kSentinelCount;
     const char *message = sentinel_message;
 
     const restriction *restricts = c.restrictions.empty() ? nullptr : c.restrictions.data();
     const int32_t restrict_count = static_cast<int32_t>(c.restrictions.size());
     const uint32_t edge_count = static_cast<uint32_t>(c.edges.size());
-    TrspOutcome o;
+    int32_t rc;
     if (c.edgeMode)
-        o.rc = entry.edge(c.edges.data(), edge_count, restricts, restrict_count, c.start,
-                          c.startPos, c.end, c.endPos, true, true, &path, &path_count, &message);
+        rc = entry.edge(c.edges.data(), edge_count, restricts, restrict_count, c.start,
+                        c.startPos, c.end, c.endPos, true, true, &path, &path_count, &message);
     else
-        o.rc = entry.node(c.edges.data(), edge_count, restricts, restrict_count, c.start,
-                          c.end, true, true, &path, &path_count, &message);
-
-    if (o.rc == 0) {
-        o.untouchedKept = message == sentinel_message;
-        if (path != &sentinel_row && path != nullptr && path_count >= 0)
-            o.rows.assign(path, path + path_count);
-        if (path != &sentinel_row)
-            std::free(path);
-    } else {
-        o.untouchedKept = path == &sentinel_row && path_count == -12345;
-        o.message = message == nullptr ? "(null)" : message;
-    }
-    return o;
+        rc = entry.node(c.edges.data(), edge_count, restricts, restrict_count, c.start,
+                        c.end, true, true, &path, &path_count, &message);
+    return collectOutcome(rc, path, path_count, message == sentinel_message, message);
 }
 
 bool sameTrspOutcome(const TrspOutcome &a, const TrspOutcome &b)
@@ -479,14 +494,22 @@ bool pollBudgetSpent()
 }
 } // namespace
 
-TrspOutcome runTrspCaseWithPollBudget(const TrspCase &c, const TrspEntryPoints &entry, int polls)
+TrspOutcome runEngineWithPollBudget(const TrspCase &c, int polls, trsp_call call)
 {
     pollBudget = polls;
     pollsSeen = 0;
-    trsp_set_interrupt_check(&pollBudgetSpent);
-    TrspOutcome outcome = runTrspCase(c, entry);
-    trsp_set_interrupt_check(nullptr);
-    return outcome;
+    call.interrupt_check = &pollBudgetSpent;
+    path_element *path = &sentinelRow;
+    int32_t path_count = kSentinelCount;
+    const restriction *restricts = c.restrictions.empty() ? nullptr : c.restrictions.data();
+    const int32_t restrict_count = static_cast<int32_t>(c.restrictions.size());
+    const uint32_t edge_count = static_cast<uint32_t>(c.edges.size());
+    const trsp_status status =
+        c.edgeMode ? trsp_route_edges(&call, c.edges.data(), edge_count, restricts, restrict_count, c.start,
+                                      c.startPos, c.end, c.endPos, &path, &path_count)
+                   : trsp_route_vertices(&call, c.edges.data(), edge_count, restricts, restrict_count, c.start,
+                                         c.end, &path, &path_count);
+    return collectOutcome(status == TRSP_OK ? 0 : -1, path, path_count, true, trsp_status_message(status));
 }
 
 uint64_t envOr(const char *name, uint64_t fallback)

@@ -81,10 +81,12 @@ struct TrspOutcome
 
 TrspOutcome runTrspCase(const TrspCase &c, const TrspEntryPoints &entry);
 
-/* runTrspCase with an interrupt check installed that stops the engine after
- * `polls` polls (the engine polls once per 4096 queue pops), for requests
- * that negative rule costs can make endless. */
-TrspOutcome runTrspCaseWithPollBudget(const TrspCase &c, const TrspEntryPoints &entry, int polls);
+/* The engine's trsp_route_vertices or trsp_route_edges on the case under
+ * `call`, with an interrupt check added that stops the engine after `polls`
+ * polls (the engine polls once per 4096 queue pops), for requests that
+ * negative rule costs can make endless.  A failure is rc -1 with the
+ * status's text, as runTrspCase gives it. */
+TrspOutcome runEngineWithPollBudget(const TrspCase &c, int polls, trsp_call call = {});
 
 /* An unsigned number from the environment, or `fallback` when unset. */
 uint64_t envOr(const char *name, uint64_t fallback);

@@ -1,8 +1,9 @@
 /*
  * engine_hooks.h
  *
- * Engine-internal services: interrupt polling and the allocator of result
- * arrays.  Not part of the boundary.
+ * Engine-internal services: the request in force (its context installed
+ * by the entry point), interrupt polling, the memory limit and the
+ * allocator of result arrays.  Not part of the boundary.
  */
 #ifndef TRSP_ENGINE_HOOKS_H
 #define TRSP_ENGINE_HOOKS_H
@@ -21,21 +22,24 @@
 namespace trsp_engine
 {
 
-/* The search's failure messages. */
-inline const char *const kSourceNotFound = "Source Not Found";
-inline const char *const kDestinationNotFound = "Destination Not Found";
-inline const char *const kPathNotFound = "Path Not Found";
-inline const char *const kPredecessorCycle = "Path contains a negative cost cycle";
+/* The search's failure messages.  Each is one inline array, so it has one
+ * address in the program and statusOfMessage tells them apart by pointer
+ * (a pointer constant to a literal would not do: a build without merged
+ * constants gives each object its own copy of the literal). */
+inline constexpr char kSourceNotFound[] = "Source Not Found";
+inline constexpr char kDestinationNotFound[] = "Destination Not Found";
+inline constexpr char kPathNotFound[] = "Path Not Found";
+inline constexpr char kPredecessorCycle[] = "Path contains a negative cost cycle";
 
-/* Thrown by pollInterrupt when the installed check reports an interrupt;
+/* Thrown by pollInterrupt when the request's check reports an interrupt;
  * the entry points catch it after every engine object has unwound. */
 struct Interrupted
 {
 };
 
 /* Throws Interrupted when the stop flag of a running worker pool is set or,
- * on the thread that owns the installed interrupt check, when the check
- * reports an interrupt.  Worker threads never call the check. */
+ * on the thread that runs the request (never on a worker), when the
+ * request's interrupt check reports an interrupt. */
 void pollInterrupt();
 
 /* When the engine renumbers nodes and edges for locality: when the input
@@ -64,22 +68,42 @@ extern ResultAllocator resultAllocator;
 /* Allocates a result array of `count` elements or throws std::bad_alloc. */
 void *allocateResult(size_t bytes);
 
-/* The setting trsp_set_exact_via_chains() installed: search exactly
- * through rules with two or more via edges. */
+/* The request's exact_via_chains: search exactly through rules with two
+ * or more via edges.  Read on worker threads too. */
 bool exactViaChainsRequested();
 
-inline const char *const kOutOfMemory = "Out of memory";
-inline const char *const kUnexpected = "Unexpected failure in the search engine";
+inline constexpr char kOutOfMemory[] = "Out of memory";
+inline constexpr char kUnexpected[] = "Unexpected failure in the search engine";
 
-/* The memory limit of a request (trsp_set_memory_limit), and the record of
- * what the last request needed (trsp_last_request_memory). */
+/* The request's memory_limit in bytes; 0 for none. */
 uint64_t requestMemoryLimit();
-void recordRequestMemory(const MemoryBudget &budget);
 
-/* Runs `body` and turns anything it throws into -1 with a constant message
- * in *errMsg. */
+/*
+ * Makes `call` the request in force for this object's lifetime: every hook
+ * above reads it, on the request's worker threads too, and none of it
+ * outlives the request.  NULL installs the defaults (no hooks, no limit).
+ * Each entry point creates one, through guarded().
+ */
+class RequestScope
+{
+  public:
+    explicit RequestScope(const trsp_call *call);
+    ~RequestScope();
+    RequestScope(const RequestScope &) = delete;
+    RequestScope &operator=(const RequestScope &) = delete;
+
+  private:
+    const trsp_call *previous;
+};
+
+/* The status of a failure a search reports by one of the k* texts above;
+ * TRSP_UNEXPECTED for any other pointer. */
+trsp_status statusOfMessage(const char *message);
+
+/* Runs `body` (which returns a trsp_status) and turns anything it throws
+ * into the status of that failure. */
 template <class Body>
-int32_t runGuarded(const char **errMsg, Body &body)
+trsp_status runGuarded(Body &body)
 {
     try
     {
@@ -87,44 +111,46 @@ int32_t runGuarded(const char **errMsg, Body &body)
     }
     catch (const Interrupted &)
     {
-        *errMsg = TRSP_INTERRUPTED_MESSAGE;
+        return TRSP_INTERRUPTED;
     }
     catch (const MemoryLimitReached &)
     {
-        *errMsg = TRSP_MEMORY_LIMIT_MESSAGE;
+        return TRSP_MEMORY_LIMIT;
     }
     catch (const std::bad_alloc &)
     {
-        *errMsg = kOutOfMemory;
+        return TRSP_OUT_OF_MEMORY;
     }
     catch (const std::length_error &)
     {
-        *errMsg = kOutOfMemory;
+        return TRSP_OUT_OF_MEMORY;
     }
     catch (...)
     {
-        *errMsg = kUnexpected;
+        return TRSP_UNEXPECTED;
     }
-    return -1;
 }
 
-/* Runs `body` as one request under the memory limit, every allocation of
- * its threads charged to one budget, and turns anything it throws into -1
- * with a constant message in *errMsg: what every entry point does before
+/* Runs `body` as one request under `call` (NULL: the defaults): its
+ * context installed, every allocation of its threads charged to one
+ * budget, anything it throws turned into a status, and what it needed
+ * stored in call->peak_memory.  What every entry point does before
  * returning to C. */
 template <class Body>
-int32_t guarded(const char **errMsg, Body body)
+trsp_status guarded(trsp_call *call, Body body)
 {
+    RequestScope scope(call);
     MemoryBudget budget(static_cast<size_t>(requestMemoryLimit()));
-    int32_t result;
+    trsp_status status;
     {
         ActiveBudget active(budget);
-        result = runGuarded(errMsg, body);
+        status = runGuarded(body);
     }
     /* Whatever the way out, every charge has been refunded by now. */
     assert(budget.heldBytes() == 0);
-    recordRequestMemory(budget);
-    return result;
+    if (call != nullptr)
+        call->peak_memory = budget.neededBytes() != 0 ? budget.neededBytes() : budget.peakBytes();
+    return status;
 }
 
 } // namespace trsp_engine

@@ -1,11 +1,12 @@
 /*
  * trsp_wrapper.cpp
  *
- * The engine's two entry points.  Each refills the module-wide rule list
- * from the restriction records, runs one search on a GraphDefinition of
- * its own and hands back the result.  Nothing thrown inside the engine
- * gets past them: allocation failure and interrupts end the call with -1
- * and a constant message, after every engine object has been destroyed.
+ * The single-route entry points and the request's context.  Each refills
+ * the module-wide rule list from the restriction records, runs one search
+ * on a GraphDefinition of its own and hands back the result.  Nothing
+ * thrown inside the engine gets past them: allocation failure and
+ * interrupts end the call with their status, after every engine object
+ * has been destroyed.
  */
 #include <cstdlib>
 #include <new>
@@ -19,15 +20,12 @@ RuleList ruleTable;
 
 namespace
 {
-trsp_interrupt_check installedCheck = nullptr;
-/* Set before a request and only read while it runs, also by its workers. */
-bool exactViaChainsSetting = false;
+const trsp_call kNoHooks{};
+/* Process-wide, not per thread: the request's workers read it too.  Set
+ * before they start and reset after they are joined. */
+const trsp_call *requestInForce = &kNoHooks;
 thread_local const std::atomic<bool> *stopFlag = nullptr;
 thread_local bool onWorkerThread = false;
-uint64_t memoryLimit = 0;
-uint64_t lastRequestMemory = 0;
-trsp_input_release inputRelease = nullptr;
-void *inputReleaseContext = nullptr;
 } // namespace
 
 void fillRuleList(RuleList &list, const restriction *restricts, int32_t count)
@@ -65,27 +63,38 @@ void releaseLargeRuleTable()
 
 /* One single-route request: the rule list filled from the restrictions and
  * the graph built from the records, which then go to the caller's release
- * function; `search(graph, rules)` runs on what was built and never sees
- * the records. */
+ * function; `search(graph, rules, &errMsg)` runs on what was built, never
+ * sees the records, and returns what the searches return (0 or -1 with a
+ * k* text). */
 template <class Search>
-int32_t runSingleRequest(const char **errMsg, const edge *edges, uint32_t edgeCount,
-                         const restriction *restricts, int32_t restrictCount, Search search)
+trsp_status runSingleRequest(trsp_call *call, const edge *edges, uint32_t edgeCount,
+                             const restriction *restricts, int32_t restrictCount, Search search)
 {
-    const int32_t result = trsp_engine::guarded(errMsg, [&] {
+    const trsp_status status = trsp_engine::guarded(call, [&] {
         fillRuleTable(restricts, restrictCount);
         /* The rule list may outlive the request: its buffer counts while
          * this one runs. */
         trsp_engine::HeldCharge rules(ruleTable.capacity() * sizeof(RuleListEntry));
         GraphDefinition graph;
         graph.ensureConstructed(edges, edgeCount);
-        const trsp_input_release release = inputRelease;
-        inputRelease = nullptr;
-        if (release != nullptr)
-            release(inputReleaseContext);
-        return search(graph, static_cast<const RuleList &>(ruleTable));
+        if (call != nullptr && call->input_release != nullptr)
+            call->input_release(call->input_release_context);
+        const char *errMsg = nullptr;
+        if (search(graph, static_cast<const RuleList &>(ruleTable), &errMsg) >= 0)
+            return TRSP_OK;
+        return trsp_engine::statusOfMessage(errMsg);
     });
     releaseLargeRuleTable();
-    return result;
+    return status;
+}
+
+/* The older 0/-1 form of a status. */
+int32_t legacyCode(trsp_status status, const char **errMsg)
+{
+    if (status == TRSP_OK)
+        return 0;
+    *errMsg = trsp_status_message(status);
+    return -1;
 }
 } // namespace
 
@@ -99,13 +108,14 @@ void pollInterrupt()
         throw Interrupted();
     if (onWorkerThread)
         return;
-    if (installedCheck != nullptr && installedCheck())
+    const trsp_interrupt_check check = requestInForce->interrupt_check;
+    if (check != nullptr && check())
         throw Interrupted();
 }
 
 bool exactViaChainsRequested()
 {
-    return exactViaChainsSetting;
+    return requestInForce->exact_via_chains;
 }
 
 void setStopFlag(const std::atomic<bool> *stop, bool onWorker)
@@ -116,12 +126,34 @@ void setStopFlag(const std::atomic<bool> *stop, bool onWorker)
 
 uint64_t requestMemoryLimit()
 {
-    return memoryLimit;
+    return requestInForce->memory_limit;
 }
 
-void recordRequestMemory(const MemoryBudget &budget)
+RequestScope::RequestScope(const trsp_call *call) : previous(requestInForce)
 {
-    lastRequestMemory = budget.neededBytes() != 0 ? budget.neededBytes() : budget.peakBytes();
+    requestInForce = call != nullptr ? call : &kNoHooks;
+}
+
+RequestScope::~RequestScope()
+{
+    requestInForce = previous;
+}
+
+/* The inline constants have one address in the program, so the searches'
+ * texts are told apart by pointer. */
+trsp_status statusOfMessage(const char *message)
+{
+    if (message == kSourceNotFound)
+        return TRSP_SOURCE_NOT_FOUND;
+    if (message == kDestinationNotFound)
+        return TRSP_DESTINATION_NOT_FOUND;
+    if (message == kPathNotFound)
+        return TRSP_PATH_NOT_FOUND;
+    if (message == kPredecessorCycle)
+        return TRSP_NEGATIVE_CYCLE;
+    if (message == kOutOfMemory)
+        return TRSP_OUT_OF_MEMORY;
+    return TRSP_UNEXPECTED;
 }
 
 /* The result counts at its allocation, while the search's memory is still
@@ -135,16 +167,6 @@ void *allocateResult(size_t bytes)
     return block;
 }
 } // namespace trsp_engine
-
-extern "C" void trsp_set_interrupt_check(trsp_interrupt_check check)
-{
-    installedCheck = check;
-}
-
-extern "C" void trsp_set_memory_limit(uint64_t bytes)
-{
-    memoryLimit = bytes;
-}
 
 extern "C" void trsp_set_memory_cache(uint64_t bytes)
 {
@@ -170,20 +192,28 @@ extern "C" uint64_t trsp_memory_cache_bytes(void)
     }
 }
 
-extern "C" uint64_t trsp_last_request_memory(void)
+extern "C" trsp_status trsp_route_vertices(trsp_call *call, const edge *edges, uint32_t edge_count,
+                                           const restriction *restricts, int32_t restrict_count,
+                                           int32_t start_vertex, int32_t end_vertex, path_element **path,
+                                           int32_t *path_count)
 {
-    return lastRequestMemory;
+    return runSingleRequest(call, edges, edge_count, restricts, restrict_count,
+                            [&](GraphDefinition &graph, const RuleList &rules, const char **errMsg) {
+                                return graph.my_dijkstra(nullptr, edge_count, start_vertex, end_vertex, path,
+                                                         path_count, errMsg, rules);
+                            });
 }
 
-extern "C" void trsp_set_input_release(trsp_input_release release, void *context)
+extern "C" trsp_status trsp_route_edges(trsp_call *call, const edge *edges, uint32_t edge_count,
+                                        const restriction *restricts, int32_t restrict_count, int32_t start_edge,
+                                        double start_pos, int32_t end_edge, double end_pos, path_element **path,
+                                        int32_t *path_count)
 {
-    inputRelease = release;
-    inputReleaseContext = context;
-}
-
-extern "C" void trsp_set_exact_via_chains(bool on)
-{
-    exactViaChainsSetting = on;
+    return runSingleRequest(call, edges, edge_count, restricts, restrict_count,
+                            [&](GraphDefinition &graph, const RuleList &rules, const char **errMsg) {
+                                return graph.my_dijkstra(nullptr, edge_count, start_edge, start_pos, end_edge,
+                                                         end_pos, path, path_count, errMsg, rules);
+                            });
 }
 
 extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
@@ -193,11 +223,9 @@ extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    return runSingleRequest(err_msg, edges, edge_count, restricts, restrict_count,
-                            [&](GraphDefinition &graph, const RuleList &rules) {
-                                return graph.my_dijkstra(nullptr, edge_count, start_vertex, end_vertex, path,
-                                                         path_count, err_msg, rules);
-                            });
+    return legacyCode(trsp_route_vertices(nullptr, edges, edge_count, restricts, restrict_count, start_vertex,
+                                          end_vertex, path, path_count),
+                      err_msg);
 }
 
 extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
@@ -208,11 +236,9 @@ extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
                                      path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    return runSingleRequest(err_msg, edges, edge_count, restricts, restrict_count,
-                            [&](GraphDefinition &graph, const RuleList &rules) {
-                                return graph.my_dijkstra(nullptr, edge_count, start_edge, start_pos, end_edge,
-                                                         end_pos, path, path_count, err_msg, rules);
-                            });
+    return legacyCode(trsp_route_edges(nullptr, edges, edge_count, restricts, restrict_count, start_edge,
+                                       start_pos, end_edge, end_pos, path, path_count),
+                      err_msg);
 }
 
 extern "C" const char *trsp_status_message(trsp_status status)

@@ -193,88 +193,69 @@ checks_of_requests(batch_call *call)
     call->check_count = 2;
 }
 
-static void
-vertex_span(const edge *edges, int32 edge_count)
-{
-    int32       smallest = PG_INT32_MAX;
-    int32       largest = PG_INT32_MIN;
-    int32       i;
-
-    for (i = 0; i < edge_count; i++)
-    {
-        smallest = Min(smallest, Min(edges[i].source, edges[i].target));
-        largest = Max(largest, Max(edges[i].source, edges[i].target));
-    }
-    check_vertex_span(smallest, largest);
-}
-
-static void *
-adopt(MemoryContext target, void *engine_array, Size bytes)
-{
-    void       *copy = MemoryContextAllocExtended(target, Max(bytes, 1),
-                                                  MCXT_ALLOC_HUGE | MCXT_ALLOC_NO_OOM);
-
-    if (copy != NULL)
-        memcpy(copy, engine_array, bytes);
-    return copy;
-}
-
 /*
- * Copies the engine's malloc'd answers into server memory and frees them at
+ * Moves the engine's malloc'd answers into server memory and frees them at
  * once, so that a caller that stops reading rows early leaks nothing.
  */
 static void
 adopt_answers(MemoryContext target, trsp_batch_result *result, int32 count,
               batch_answer *answer)
 {
-    answer->rows = adopt(target, result->rows, (Size) result->row_count * sizeof(path_element));
-    answer->row_end = adopt(target, result->row_end, (Size) count * sizeof(int64));
-    answer->agg_cost = adopt(target, result->agg_cost, (Size) count * sizeof(double));
-    answer->found = adopt(target, result->found, (Size) count * sizeof(bool));
+    answer->rows = copy_to_server(target, result->rows, (Size) result->row_count * sizeof(path_element));
+    answer->row_end = copy_to_server(target, result->row_end, (Size) count * sizeof(int64));
+    answer->agg_cost = copy_to_server(target, result->agg_cost, (Size) count * sizeof(double));
+    answer->found = copy_to_server(target, result->found, (Size) count * sizeof(bool));
     trsp_batch_free(result);
     if (answer->rows == NULL || answer->row_end == NULL || answer->agg_cost == NULL ||
         answer->found == NULL)
-        ereport(ERROR,
-                (errcode(ERRCODE_OUT_OF_MEMORY),
-                 errmsg("Out of memory")));
+        report_out_of_memory();
 }
 
-static void
-report_engine_failure(const batch_call *call, int32 failed, const char *err_msg)
+/* A batch request and what the engine hands back for it. */
+typedef struct batch_request
 {
+    const batch_call *call;
+    const edge *edges;
+    int32       edge_count;
+    const restriction *restricts;
+    int32       restrict_count;
+    trsp_batch_result result;
+    int32       failed;
+} batch_request;
+
+static trsp_status
+run_batch_request(trsp_call *call, void *context)
+{
+    batch_request *b = context;
+
+    return trsp_route_batch(call, b->edges, (uint32) b->edge_count, b->restricts, b->restrict_count,
+                            b->call->dovertex, b->call->requests, b->call->request_count,
+                            b->call->keep_rows, velmora_trsp_max_threads, &b->result, &b->failed);
+}
+
+/* The request that failed, when the failure is not the whole call's. */
+static char *
+describe_failed_request(void *context)
+{
+    const batch_request *b = context;
     const trsp_request *r;
 
-    if (strcmp(err_msg, TRSP_MEMORY_LIMIT_MESSAGE) == 0)
-        report_memory_limit();
-    if (failed < 0)
-        ereport(ERROR,
-                (errcode(ENGINE_FAILURE_SQLSTATE),
-                 errmsg("Error computing path: %s", err_msg)));
-    r = &call->requests[failed];
-    if (call->dovertex)
-        ereport(ERROR,
-                (errcode(ENGINE_FAILURE_SQLSTATE),
-                 errmsg("Error computing path: %s", err_msg),
-                 errdetail("The path from vertex %d to vertex %d.", r->start_id, r->end_id)));
-    ereport(ERROR,
-            (errcode(ENGINE_FAILURE_SQLSTATE),
-             errmsg("Error computing path: %s", err_msg),
-             errdetail("The path from edge %d at %g to edge %d at %g.",
-                       r->start_id, r->start_pos, r->end_id, r->end_pos)));
+    if (b->failed < 0)
+        return NULL;
+    r = &b->call->requests[b->failed];
+    if (b->call->dovertex)
+        return psprintf("The path from vertex %d to vertex %d.", r->start_id, r->end_id);
+    return psprintf("The path from edge %d at %g to edge %d at %g.",
+                    r->start_id, r->start_pos, r->end_id, r->end_pos);
 }
 
 void
 run_batch(batch_call *call, batch_answer *answer)
 {
     MemoryContext result_context = CurrentMemoryContext;
+    batch_request b = {0};
+    engine_request request = {run_batch_request, &b, describe_failed_request, NULL, NULL};
     edge       *edges;
-    int32       edge_count;
-    restriction *restricts = NULL;
-    int32       restrict_count = 0;
-    trsp_batch_result result;
-    int32       failed = -1;
-    const char *err_msg = NULL;
-    int32       ret;
 
     memset(answer, 0, sizeof(*answer));
     if (SPI_connect() != SPI_OK_CONNECT)
@@ -288,41 +269,28 @@ run_batch(batch_call *call, batch_answer *answer)
         checks_of_requests(call);
     }
 
-    edges = read_query_read_only(call->edges_sql, QUERY_EDGES, call->has_reverse_cost, &edge_count);
-    vertex_span(edges, edge_count);
-    check_ids(edges, edge_count, call->dovertex, call->checks, call->check_count);
+    b.call = call;
+    b.failed = -1;
+    edges = read_query_read_only(call->edges_sql, QUERY_EDGES, call->has_reverse_cost, &b.edge_count);
+    b.edges = edges;
+    check_vertex_span(edges, b.edge_count);
+    check_ids(edges, b.edge_count, call->dovertex, call->checks, call->check_count);
     if (call->restrict_sql != NULL)
-        restricts = read_query_read_only(call->restrict_sql, QUERY_RESTRICTIONS, false,
-                                         &restrict_count);
+        b.restricts = read_query_read_only(call->restrict_sql, QUERY_RESTRICTIONS, false,
+                                           &b.restrict_count);
 
     answer->request_count = call->request_count;
-    answer->requests = adopt(result_context, call->requests,
-                             (Size) call->request_count * sizeof(trsp_request));
+    answer->requests = copy_to_server(result_context, call->requests,
+                                      (Size) call->request_count * sizeof(trsp_request));
     if (answer->requests == NULL)
-        ereport(ERROR,
-                (errcode(ERRCODE_OUT_OF_MEMORY),
-                 errmsg("Out of memory")));
+        report_out_of_memory();
     if (call->request_count == 0)
     {
-        finish(0);
+        finish();
         return;
     }
 
-    for (;;)
-    {
-        engine_request_begin();
-        ret = trsp_batch_wrapper(edges, (uint32) edge_count, restricts, restrict_count,
-                                 call->dovertex, call->requests, call->request_count,
-                                 call->keep_rows, velmora_max_threads,
-                                 &result, &failed, &err_msg);
-        engine_request_end();
-        if (ret >= 0 || strcmp(err_msg, TRSP_INTERRUPTED_MESSAGE) != 0 ||
-            !rerun_after_interrupt())
-            break;
-    }
-    if (ret < 0)
-        report_engine_failure(call, failed, err_msg);
-
-    adopt_answers(result_context, &result, call->request_count, answer);
-    finish(0);
+    run_engine_request(&request);
+    adopt_answers(result_context, &b.result, call->request_count, answer);
+    finish();
 }

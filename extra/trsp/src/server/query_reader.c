@@ -1,7 +1,7 @@
 /*
  * query_reader.c
  *
- * The chunked read loop that both query readers share.  At most one chunk
+ * The chunked read loop that every query reader shares.  At most one chunk
  * of server rows is held at a time: each is copied into the record array
  * and released before the next fetch.
  */
@@ -27,14 +27,6 @@ required_value(HeapTuple row, TupleDesc desc, int column, const char *name)
                 (errcode(ERRCODE_NULL_VALUE_NOT_ALLOWED),
                  errmsg("%s contains a null value", name)));
     return value;
-}
-
-static void
-report_out_of_memory(void)
-{
-    ereport(ERROR,
-            (errcode(ERRCODE_OUT_OF_MEMORY),
-             errmsg("Out of memory")));
 }
 
 /*

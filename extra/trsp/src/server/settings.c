@@ -1,11 +1,16 @@
 /*
  * settings.c
  *
- * The module's settings, defined when the library is loaded.
+ * The module's load: its magic block, _PG_init, and every setting with
+ * its check and assign hooks.  What a request runs under is built from
+ * these by the request runner (engine_call.c) for each engine call.
  */
 #include "trsp_server.h"
 
+#include "fmgr.h"
 #include "utils/guc.h"
+
+PG_MODULE_MAGIC;
 
 /*
  * velmora_trsp.max_threads: how many threads one batch call may use.  One
@@ -14,7 +19,72 @@
  * form also holds a graph of its own.  At most 64, and never more than the
  * cores the backend may run on, whatever the setting.
  */
-int         velmora_max_threads = 1;
+int         velmora_trsp_max_threads = 1;
+
+/*
+ * velmora_trsp.max_memory (kB, -1 for none) bounds the engine memory of one
+ * request.  The engine allocates outside the server's memory contexts, so
+ * without a bound a huge network or a search that never ends (negative
+ * restriction costs around a cycle) could take the machine's memory and
+ * bring the kernel's out-of-memory killer onto a backend, which restarts
+ * every session.  The default, 8 GB, holds the largest networks the module
+ * is measured on (a 34-million-edge grid needs about 4 GB) with room for
+ * restrictions, and still ends a runaway search long before a server with
+ * a few times that much memory runs out.
+ */
+#define MAX_MEMORY_DEFAULT_KB (8 * 1024 * 1024)
+#define MAX_MEMORY_SMALLEST_KB 64
+
+int         velmora_trsp_max_memory = MAX_MEMORY_DEFAULT_KB;
+
+/*
+ * velmora_trsp.memory_cache (kB): how much of the engine's large blocks a
+ * backend keeps between path requests.  A request on a large network
+ * faults in and zeroes a fresh page for every byte it uses, which can cost
+ * as much as the search; blocks kept from the last request are reused with
+ * their pages in place.  Kept blocks stay in the backend while it is idle,
+ * so the bound is what an idle backend may hold above its level before its
+ * first request.  The default, 128 MB, keeps the large blocks of a request
+ * on a network of about a million edges; larger networks need it raised
+ * for the sessions that query them (a 34-million-edge grid uses about
+ * 4 GB), and 0 frees everything at the end of each request.
+ */
+#define MEMORY_CACHE_DEFAULT_KB (128 * 1024)
+
+int         velmora_trsp_memory_cache = MEMORY_CACHE_DEFAULT_KB;
+
+/*
+ * velmora_trsp.exact_via_chains: whether a request searches exactly through
+ * restrictions with two or more via edges.
+ */
+bool        velmora_trsp_exact_via_chains = false;
+
+static bool
+check_max_memory(int *newval, void **extra, GucSource source)
+{
+    (void) extra;
+    (void) source;
+    if (*newval == -1 || *newval >= MAX_MEMORY_SMALLEST_KB)
+        return true;
+    GUC_check_errdetail("velmora_trsp.max_memory must be -1 (no limit) or at least %d kB.",
+                        MAX_MEMORY_SMALLEST_KB);
+    return false;
+}
+
+/* The cache outlives requests, so its bound goes to the engine when it
+ * changes, not with each request. */
+static void
+assign_memory_cache(int newval, void *extra)
+{
+    (void) extra;
+    trsp_set_memory_cache((uint64) newval * 1024);
+}
+
+uint64
+velmora_trsp_max_memory_bytes(void)
+{
+    return velmora_trsp_max_memory < 0 ? 0 : (uint64) velmora_trsp_max_memory * 1024;
+}
 
 extern PGDLLEXPORT void _PG_init(void);
 
@@ -24,12 +94,32 @@ _PG_init(void)
     DefineCustomIntVariable("velmora_trsp.max_threads",
                             "Threads one batch call of velmora_trsp may use for its searches.",
                             "Never more than the cores the server process may run on.",
-                            &velmora_max_threads,
+                            &velmora_trsp_max_threads,
                             1, 1, 64,
                             PGC_USERSET, 0,
                             NULL, NULL, NULL);
-    define_memory_limit_setting();
-    define_memory_cache_setting();
-    define_exact_via_chains_setting();
+    DefineCustomIntVariable("velmora_trsp.max_memory",
+                            "Most memory the search engine may use for one path request.",
+                            "-1 means no limit.",
+                            &velmora_trsp_max_memory,
+                            MAX_MEMORY_DEFAULT_KB, -1, MAX_KILOBYTES,
+                            PGC_USERSET, GUC_UNIT_KB,
+                            check_max_memory, NULL, NULL);
+    DefineCustomIntVariable("velmora_trsp.memory_cache",
+                            "Memory the search engine keeps between path requests for the next one to reuse.",
+                            "0 frees all engine memory at the end of each request.",
+                            &velmora_trsp_memory_cache,
+                            MEMORY_CACHE_DEFAULT_KB, 0, MAX_KILOBYTES,
+                            PGC_USERSET, GUC_UNIT_KB,
+                            NULL, assign_memory_cache, NULL);
+    DefineCustomBoolVariable("velmora_trsp.exact_via_chains",
+                             "Finds routes of least total through restrictions with two or more via edges.",
+                             "Off, the search keeps one best way onto each edge and direction, which can "
+                             "miss the cheapest route through such restrictions, or every route.",
+                             &velmora_trsp_exact_via_chains,
+                             false,
+                             PGC_USERSET,
+                             0,
+                             NULL, NULL, NULL);
     MarkGUCPrefixReserved("velmora_trsp");
 }

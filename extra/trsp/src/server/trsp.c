@@ -12,8 +12,6 @@
 #include "funcapi.h"
 #include "utils/builtins.h"
 
-PG_MODULE_MAGIC;
-
 /* Exported by name: the module is built with hidden visibility. */
 extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex(PG_FUNCTION_ARGS);
 extern PGDLLEXPORT Datum turn_restrict_shortest_path_edge(PG_FUNCTION_ARGS);
@@ -143,12 +141,11 @@ next_row(FunctionCallInfo fcinfo)
  */
 typedef struct call_layout
 {
-    int         dovertex;
+    bool        dovertex;
     int         start_id;
     int         start_pos;
     int         end_id;
     int         end_pos;
-    int         directed;
     int         has_reverse_cost;
     int         restrictions;
     int         required[5];    /* must not be NULL, tested in this order */
@@ -156,8 +153,10 @@ typedef struct call_layout
 
 static const Oid path_columns[] = {INT4OID, INT4OID, FLOAT8OID};
 
-static const call_layout vertex_call = {1, 1, -1, 2, -1, 3, 4, 5, {0, 1, 2, 3, 4}};
-static const call_layout edge_call = {0, 1, 2, 3, 4, 5, 6, 7, {0, 1, 3, 5, 6}};
+/* directed (vertex: 3, edge: 5) must not be NULL; the edge records say
+ * which directions are open. */
+static const call_layout vertex_call = {true, 1, -1, 2, -1, 4, 5, {0, 1, 2, 3, 4}};
+static const call_layout edge_call = {false, 1, 2, 3, 4, 6, 7, {0, 1, 3, 5, 6}};
 
 /* The first call: the whole computation, into the invocation's memory. */
 static void
@@ -176,8 +175,7 @@ compute_rows(FunctionCallInfo fcinfo, const call_layout *call)
     compute_trsp(sql, call->dovertex,
                  PG_GETARG_INT32(call->start_id), position_argument(fcinfo, call->start_pos),
                  PG_GETARG_INT32(call->end_id), position_argument(fcinfo, call->end_pos),
-                 PG_GETARG_BOOL(call->directed), PG_GETARG_BOOL(call->has_reverse_cost),
-                 restrict_sql, &path, &path_count);
+                 PG_GETARG_BOOL(call->has_reverse_cost), restrict_sql, &path, &path_count);
 
     funcctx->max_calls = path_count;
     funcctx->user_fctx = path;

@@ -2,17 +2,15 @@
  * trsp_driver.c
  *
  * One path request inside the calling statement: read the network and the
- * restrictions through SPI, renumber the vertices so the engine sees small
- * ids, run the engine, and hand back its rows in server memory.
+ * restrictions through SPI, check the ids, run the engine through the
+ * request runner, and hand back its rows in server memory.
  */
 #include "trsp_server.h"
 
 #include <stdlib.h>
-#include <string.h>
 
 #include "access/xact.h"
 #include "executor/spi.h"
-#include "miscadmin.h"
 
 static Portal
 open_cursor(const char *sql)
@@ -68,31 +66,24 @@ report_not_found(const char *message)
              errmsg("%s", message)));
 }
 
-/*
- * What one pass over the edges finds out: the range of vertex ids and how
- * many edges hold the start and the end.
- */
+/* How many edges hold the start and the end. */
 typedef struct edge_survey
 {
-    int32       smallest;
-    int32       largest;
     int32       start_found;
     int32       end_found;
 } edge_survey;
 
 static edge_survey
-survey_edges(const edge *edges, int32 edge_count, int dovertex,
+survey_edges(const edge *edges, int32 edge_count, bool dovertex,
              int32 start_id, int32 end_id)
 {
-    edge_survey survey = {PG_INT32_MAX, PG_INT32_MIN, 0, 0};
+    edge_survey survey = {0, 0};
     int32       i;
 
     for (i = 0; i < edge_count; i++)
     {
         const edge *e = &edges[i];
 
-        survey.smallest = Min(survey.smallest, Min(e->source, e->target));
-        survey.largest = Max(survey.largest, Max(e->source, e->target));
         if (dovertex)
         {
             survey.start_found += (e->source == start_id || e->target == start_id);
@@ -105,35 +96,6 @@ survey_edges(const edge *edges, int32 edge_count, int dovertex,
         }
     }
     return survey;
-}
-
-/* The engine polls this; it must neither raise nor service the interrupt. */
-static bool
-interrupt_pending(void)
-{
-    return InterruptPending;
-}
-
-/*
- * Hands the engine what one request runs under: the interrupt check and
- * the session's settings.  engine_request_end takes back what must not
- * outlive the request.
- */
-void
-engine_request_begin(void)
-{
-    trsp_set_interrupt_check(interrupt_pending);
-    trsp_set_input_release(NULL, NULL);
-    trsp_set_memory_limit(trsp_memory_limit_bytes());
-    trsp_set_exact_via_chains(trsp_exact_via_chains);
-}
-
-void
-engine_request_end(void)
-{
-    trsp_set_interrupt_check(NULL);
-    trsp_set_input_release(NULL, NULL);
-    trsp_set_exact_via_chains(false);
 }
 
 /*
@@ -151,107 +113,70 @@ release_edges(void *context)
     *records = NULL;
 }
 
-static int32
-run_engine(edge **edges, int32 edge_count,
-           const restriction *restricts, int32 restrict_count,
-           int dovertex, int32 start_id, double start_pos,
-           int32 end_id, double end_pos, bool directed, bool has_reverse_cost,
-           path_element **path, int32 *path_count, const char **err_msg)
+/* One single-route request and what the engine hands back for it. */
+typedef struct single_request
 {
-    int32       ret;
+    const char *sql;
+    bool        has_reverse_cost;
+    edge       *edges;
+    int32       edge_count;
+    const restriction *restricts;
+    int32       restrict_count;
+    bool        dovertex;
+    int32       start_id;
+    double      start_pos;
+    int32       end_id;
+    double      end_pos;
+    path_element *rows;
+    int32       row_count;
+} single_request;
 
-    engine_request_begin();
-    trsp_set_input_release(release_edges, edges);
-    if (dovertex)
-        ret = trsp_node_wrapper(*edges, (uint32) edge_count, restricts, restrict_count,
-                                start_id, end_id, directed, has_reverse_cost,
-                                path, path_count, err_msg);
-    else
-        ret = trsp_edge_wrapper(*edges, (uint32) edge_count, restricts, restrict_count,
-                                start_id, start_pos, end_id, end_pos,
-                                directed, has_reverse_cost,
-                                path, path_count, err_msg);
-    engine_request_end();
-    return ret;
-}
-
-/*
- * Copies the engine's malloc'd rows into server memory and frees them at
- * once, so that a caller that stops reading rows early leaks nothing.
- */
-static path_element *
-adopt_engine_rows(MemoryContext target, path_element *engine_rows,
-                  int32 count)
+static trsp_status
+run_single(trsp_call *call, void *context)
 {
-    path_element *rows = NULL;
+    single_request *r = context;
 
-    if (count > 0)
-        rows = MemoryContextAllocExtended(target, (Size) count * sizeof(path_element),
-                                          MCXT_ALLOC_HUGE | MCXT_ALLOC_NO_OOM);
-    if (rows != NULL)
-        memcpy(rows, engine_rows, (Size) count * sizeof(path_element));
-    free(engine_rows);
-    if (count > 0 && rows == NULL)
-        ereport(ERROR,
-                (errcode(ERRCODE_OUT_OF_MEMORY),
-                 errmsg("Out of memory")));
-    return rows;
+    /*
+     * A rerun after the engine released the records reads them again: the
+     * query runs read-only in the statement's snapshot, so it returns the
+     * same rows.
+     */
+    if (r->edges == NULL)
+        r->edges = read_query_read_only(r->sql, QUERY_EDGES, r->has_reverse_cost, &r->edge_count);
+    if (r->dovertex)
+        return trsp_route_vertices(call, r->edges, (uint32) r->edge_count,
+                                   r->restricts, r->restrict_count,
+                                   r->start_id, r->end_id, &r->rows, &r->row_count);
+    return trsp_route_edges(call, r->edges, (uint32) r->edge_count,
+                            r->restricts, r->restrict_count,
+                            r->start_id, r->start_pos, r->end_id, r->end_pos,
+                            &r->rows, &r->row_count);
 }
 
 void
-check_vertex_span(int32 smallest, int32 largest)
-{
-    if ((int64) largest - smallest > PG_INT32_MAX)
-        ereport(ERROR,
-                (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
-                 errmsg("Error, vertex ids from %d to %d span more than %d",
-                        smallest, largest, PG_INT32_MAX),
-                 errdetail("The vertex ids of one request may differ by at most %d.",
-                           PG_INT32_MAX)));
-}
-
-/*
- * After the engine stopped for an interrupt: a cancel, a timeout or a
- * shutdown raises the server's own error here.  Other interrupts (a
- * barrier, a memory-context dump) are serviced and return true: the
- * request then runs again rather than fail for a reason that has nothing
- * to do with it.  An interrupt that is held off would stay pending and
- * stop every rerun, so it ends the request (false) with the engine's
- * message.
- */
-bool
-rerun_after_interrupt(void)
-{
-    if (!INTERRUPTS_CAN_BE_PROCESSED())
-        return false;
-    CHECK_FOR_INTERRUPTS();
-    return true;
-}
-
-int
-compute_trsp(char *sql, int dovertex,
+compute_trsp(char *sql, bool dovertex,
              int32 start_id, double start_pos,
              int32 end_id, double end_pos,
-             bool directed, bool has_reverse_cost,
-             char *restrict_sql,
+             bool has_reverse_cost, char *restrict_sql,
              path_element **path, int32 *path_count)
 {
     MemoryContext result_context = CurrentMemoryContext;
-    edge       *edges;
-    int32       edge_count;
-    restriction *restricts = NULL;
-    int32       restrict_count = 0;
+    single_request r = {0};
+    engine_request request = {run_single, &r, NULL, release_edges, &r.edges};
     edge_survey survey;
-    path_element *engine_rows = NULL;
-    int32       engine_count = 0;
-    const char *err_msg = NULL;
-    int32       ret;
 
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "turn_restrict_shortest_path: couldn't open a connection to SPI");
 
-    edges = read_query_read_only(sql, QUERY_EDGES, has_reverse_cost, &edge_count);
-    if (edge_count == 0)
+    r.sql = sql;
+    r.has_reverse_cost = has_reverse_cost;
+    r.dovertex = dovertex;
+    r.start_id = start_id;
+    r.start_pos = start_pos;
+    r.end_id = end_id;
+    r.end_pos = end_pos;
+    r.edges = read_query_read_only(sql, QUERY_EDGES, has_reverse_cost, &r.edge_count);
+    if (r.edge_count == 0)
         report_not_found("Start id was not found.");
 
     /*
@@ -259,49 +184,38 @@ compute_trsp(char *sql, int dovertex,
      * so the ids are passed as they are and the rows come back with them;
      * the span limit of 32-bit ids relative to the smallest one stays.
      */
-    survey = survey_edges(edges, edge_count, dovertex, start_id, end_id);
-    check_vertex_span(survey.smallest, survey.largest);
+    check_vertex_span(r.edges, r.edge_count);
+    survey = survey_edges(r.edges, r.edge_count, dovertex, start_id, end_id);
     if (survey.start_found == 0)
         report_not_found("Start id was not found.");
     if (survey.end_found == 0)
         report_not_found("Target id was not found.");
 
     if (restrict_sql != NULL)
-        restricts = read_query_read_only(restrict_sql, QUERY_RESTRICTIONS, false, &restrict_count);
+        r.restricts = read_query_read_only(restrict_sql, QUERY_RESTRICTIONS, false, &r.restrict_count);
 
-    for (;;)
+    run_engine_request(&request);
+
+    /*
+     * The engine's malloc'd rows go into server memory and are freed at
+     * once, so that a caller that stops reading rows early leaks nothing.
+     */
+    *path = NULL;
+    *path_count = 0;
+    if (r.row_count > 0)
     {
-        /*
-         * A rerun after the engine released the records reads them again:
-         * the query runs read-only in the statement's snapshot, so it
-         * returns the same rows.
-         */
-        if (edges == NULL)
-            edges = read_query_read_only(sql, QUERY_EDGES, has_reverse_cost, &edge_count);
-        ret = run_engine(&edges, edge_count, restricts, restrict_count,
-                         dovertex, start_id, start_pos, end_id, end_pos,
-                         directed, has_reverse_cost,
-                         &engine_rows, &engine_count, &err_msg);
-        if (ret >= 0 || strcmp(err_msg, TRSP_INTERRUPTED_MESSAGE) != 0 ||
-            !rerun_after_interrupt())
-            break;
+        *path = copy_to_server(result_context, r.rows, (Size) r.row_count * sizeof(path_element));
+        *path_count = r.row_count;
     }
-    if (ret < 0 && strcmp(err_msg, TRSP_MEMORY_LIMIT_MESSAGE) == 0)
-        report_memory_limit();
-    if (ret < 0)
-        ereport(ERROR,
-                (errcode(ENGINE_FAILURE_SQLSTATE),
-                 errmsg("Error computing path: %s", err_msg)));
-
-    *path = adopt_engine_rows(result_context, engine_rows, engine_count);
-    *path_count = *path != NULL ? engine_count : 0;
-    return finish(ret);
+    free(r.rows);
+    if (r.row_count > 0 && *path == NULL)
+        report_out_of_memory();
+    finish();
 }
 
-int
-finish(int code)
+void
+finish(void)
 {
     if (SPI_finish() != SPI_OK_FINISH)
         elog(ERROR, "couldn't disconnect from SPI");
-    return code;
 }

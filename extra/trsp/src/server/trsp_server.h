@@ -1,8 +1,10 @@
 /*
  * trsp_server.h
  *
- * Declarations shared by the server-facing C files: the path query driver,
- * the chunked cursor reader and the two query readers built on it.
+ * Declarations shared by the server-facing C files: the SQL functions'
+ * helpers, the single and batch drivers, the request runner they share,
+ * the settings, the chunked cursor reader and the query readers built on
+ * it.
  */
 #ifndef TRSP_SERVER_H
 #define TRSP_SERVER_H
@@ -51,19 +53,13 @@ extern TupleDesc result_descriptor(FunctionCallInfo fcinfo, const Oid *expected,
  * The result rows are copied into the memory context that is current on
  * entry; *path is NULL and *path_count 0 when there are none.
  */
-extern int  compute_trsp(char *sql, int dovertex,
+extern void compute_trsp(char *sql, bool dovertex,
                          int32 start_id, double start_pos,
                          int32 end_id, double end_pos,
-                         bool directed, bool has_reverse_cost,
-                         char *restrict_sql,
+                         bool has_reverse_cost, char *restrict_sql,
                          path_element **path, int32 *path_count);
-extern int  finish(int code);
-
-/*
- * Clients match engine failures by SQLSTATE 38001, a code of class 38
- * (external routine exception) that has no name of its own for this use.
- */
-#define ENGINE_FAILURE_SQLSTATE MAKE_SQLSTATE('3', '8', '0', '0', '1')
+/* Closes the SPI connection a driver opened. */
+extern void finish(void);
 
 typedef enum query_kind
 {
@@ -78,16 +74,55 @@ typedef enum query_kind
  */
 extern void *read_query_read_only(const char *sql, query_kind kind,
                                   bool has_reverse_cost, int32 *count);
-/* Around every engine call: the interrupt check and the session's settings. */
-extern void engine_request_begin(void);
-extern void engine_request_end(void);
+
+/* engine_call.c: the request runner both drivers share */
+
+/*
+ * Clients match engine failures by SQLSTATE 38001, a code of class 38
+ * (external routine exception) that has no name of its own for this use.
+ */
+#define ENGINE_FAILURE_SQLSTATE MAKE_SQLSTATE('3', '8', '0', '0', '1')
+
+/* One engine request as a driver runs it. */
+typedef struct engine_request
+{
+    /* Calls the engine once under call; may run again after an interrupt. */
+    trsp_status (*run) (trsp_call *call, void *context);
+    void       *context;
+    /* The errdetail of a failure (palloc'd), or NULL; may be NULL itself. */
+    char       *(*describe_failure) (void *context);
+    /* Handed to the engine as the call's input release; may be NULL. */
+    trsp_input_release input_release;
+    void       *input_release_context;
+} engine_request;
+
+/*
+ * Runs the request under the session's settings (interrupt check,
+ * velmora_trsp.max_memory, velmora_trsp.exact_via_chains), again after an
+ * interrupt the server serviced, and raises the error of any status but
+ * TRSP_OK.
+ */
+extern void run_engine_request(const engine_request *request);
+
+/* Raises the error of a server allocation that failed. */
+extern void report_out_of_memory(void) pg_attribute_noreturn();
+
+/*
+ * A copy of an engine array in server memory, or NULL when there is no
+ * room (the caller frees the engine's arrays, then reports it).
+ */
+extern void *copy_to_server(MemoryContext target, const void *engine_array, Size bytes);
+
 /* Raises the span error when vertex ids differ by more than int4 allows. */
-extern void check_vertex_span(int32 smallest, int32 largest);
-/* After an engine interrupt: raises a cancel, or services it (true: run again). */
-extern bool rerun_after_interrupt(void);
+extern void check_vertex_span(const edge *edges, int32 edge_count);
 
 /* settings.c */
-extern int  velmora_max_threads;
+extern int  velmora_trsp_max_threads;
+extern int  velmora_trsp_max_memory;    /* kB; -1 for no limit */
+extern int  velmora_trsp_memory_cache;  /* kB */
+extern bool velmora_trsp_exact_via_chains;
+/* velmora_trsp.max_memory in bytes; 0 for no limit. */
+extern uint64 velmora_trsp_max_memory_bytes(void);
 
 /* batch_driver.c */
 
@@ -137,22 +172,6 @@ extern void run_batch(batch_call *call, batch_answer *answer);
 
 /* Keeps the first of equal requests, in order; returns the new count. */
 extern int32 unique_requests(trsp_request *items, int32 count);
-
-/* memory_limit.c */
-
-/* Defines velmora_trsp.max_memory (from _PG_init). */
-extern void define_memory_limit_setting(void);
-/* velmora_trsp.max_memory in bytes; 0 for no limit. */
-extern uint64 trsp_memory_limit_bytes(void);
-/* Raises the error of a request stopped by velmora_trsp.max_memory. */
-extern void report_memory_limit(void) pg_attribute_noreturn();
-
-/* memory_cache_setting.c: defines velmora_trsp.memory_cache (from _PG_init). */
-extern void define_memory_cache_setting(void);
-
-/* via_chain_setting.c */
-extern bool trsp_exact_via_chains;
-extern void define_exact_via_chains_setting(void);
 
 /* query_reader.c */
 

@@ -132,15 +132,13 @@ void mergeOutcomes(const std::vector<RouteOutcome> &outcomes, trsp_batch_result 
 }
 } // namespace
 
-extern "C" int32_t trsp_batch_wrapper(const edge *edges, uint32_t edge_count,
-                                      const restriction *restricts, int32_t restrict_count,
-                                      bool dovertex, const trsp_request *requests,
-                                      int32_t request_count, bool keep_rows, int32_t threads,
-                                      trsp_batch_result *result, int32_t *failed_request,
-                                      const char **err_msg)
+extern "C" trsp_status trsp_route_batch(trsp_call *call, const edge *edges, uint32_t edge_count,
+                                        const restriction *restricts, int32_t restrict_count, bool dovertex,
+                                        const trsp_request *requests, int32_t request_count, bool keep_rows,
+                                        int32_t threads, trsp_batch_result *result, int32_t *failed_request)
 {
     *failed_request = -1;
-    return trsp_engine::guarded(err_msg, [&] {
+    return trsp_engine::guarded(call, [&] {
         RuleList rules;
         fillRuleList(rules, restricts, restrict_count);
         const unsigned threadCount =
@@ -152,11 +150,10 @@ extern "C" int32_t trsp_batch_wrapper(const edge *edges, uint32_t edge_count,
             if (outcomes[i].status != TRSP_OK && outcomes[i].status != TRSP_PATH_NOT_FOUND)
             {
                 *failed_request = static_cast<int32_t>(i);
-                *err_msg = trsp_status_message(outcomes[i].status);
-                return -1;
+                return outcomes[i].status;
             }
         mergeOutcomes(outcomes, result);
-        return 0;
+        return TRSP_OK;
     });
 }
 
