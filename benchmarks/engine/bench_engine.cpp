@@ -23,8 +23,10 @@
  * timed the same way.  An edge request with an absent start edge fails
  * before most of the build, so the edge-to-edge search is reckoned against
  * the vertex request's build, which does the same work (the edge request
- * adds four virtual edges).  Before any timing the answers are checked: a
- * failed check stops the program.
+ * adds four virtual edges).  The exact via-chain search (the setting
+ * velmora_trsp.exact_via_chains on) is timed on the long-chain variant of
+ * the network, where it makes states of its own.  Before any timing the
+ * answers are checked: a failed check stops the program.
  */
 #include <benchmark/benchmark.h>
 
@@ -65,6 +67,8 @@ constexpr double kRelativeTolerance = 1e-9;
 /* One call of a whole search on the large grid already takes longer; the
  * build and small grids repeat the call until a repetition lasts this long. */
 constexpr double kMinSecondsPerRepetition = 0.2;
+/* The share of intersections with a long chain in the exact via-chain case. */
+constexpr double kLongChainShare = 0.05;
 
 [[noreturn]] void fail(const char *format, ...)
 {
@@ -326,18 +330,21 @@ struct Case
 
 /* The timed calls; each checks its own outcome, so no failed call is timed as a success. */
 std::vector<Case> make_cases(const GridNetwork &network, const GridNetwork &shuffled,
-                             const std::vector<int32_t> &vertices)
+                             const GridNetwork &long_chains, const std::vector<int32_t> &vertices)
 {
     const std::vector<restriction> &rules = network.restrictions;
     const int32_t absent_vertex = -1;  /* vertex ids start at 0 */
-    auto engine_case = [](const GridNetwork &network, const char *side, Request request, bool absent_start) {
+    auto engine_case = [](const GridNetwork &network, const char *side, Request request, bool absent_start,
+                          bool exact_via_chains = false) {
         std::string name = std::string(side) + "/" + (absent_start ? kBuildCase : kWholeCase);
-        return Case{name, [&network, request, absent_start, name] {
+        return Case{name, [&network, request, absent_start, exact_via_chains, name] {
             const std::vector<restriction> &rules = network.restrictions;
             path_element *path = nullptr;
             int32_t count = 0;
             const char *message = nullptr;
+            trsp_set_exact_via_chains(exact_via_chains);
             int32_t code = call_engine(network, rules, request, &path, &count, &message);
+            trsp_set_exact_via_chains(false);
             if (absent_start) {
                 if (code != -1 || !message || strcmp(message, "Source Not Found") != 0)
                     fail("%s: expected -1 and \"Source Not Found\", got %d and \"%s\"",
@@ -368,6 +375,7 @@ std::vector<Case> make_cases(const GridNetwork &network, const GridNetwork &shuf
     const Request corners{false, network.start_vertex, network.end_vertex};
     const Request edges{true, network.start_edge_id, network.end_edge_id};
     const Request shuffled_vertices{false, shuffled.start_vertex, shuffled.end_vertex};
+    const Request long_chain_corners{false, long_chains.start_vertex, long_chains.end_vertex};
     return {
         engine_case(network, "engine_vertex", Request{false, absent_vertex, network.end_vertex}, true),
         engine_case(network, "engine_vertex", corners, false),
@@ -376,6 +384,9 @@ std::vector<Case> make_cases(const GridNetwork &network, const GridNetwork &shuf
         engine_case(network, "engine_edge", edges, false),
         engine_case(shuffled, "engine_vertex_shuffled", Request{false, absent_vertex, shuffled.end_vertex}, true),
         engine_case(shuffled, "engine_vertex_shuffled", shuffled_vertices, false),
+        engine_case(long_chains, "engine_vertex_exact_chains",
+                    Request{false, absent_vertex, long_chains.end_vertex}, true, true),
+        engine_case(long_chains, "engine_vertex_exact_chains", long_chain_corners, false, true),
         engine_matrix_case(1),
         engine_matrix_case(8),
         Case{std::string("peer_matrix/") + kWholeCase, [&network, &rules, &vertices] {
@@ -460,7 +471,12 @@ int main(int argc, char **argv)
     /* The same network as a table in no particular order. */
     const GridNetwork shuffled = shuffle_grid_network(network, settings.grid.seed);
     const std::vector<int32_t> vertices = matrix_vertices(network, settings.grid.seed);
-    std::vector<Case> cases = make_cases(network, shuffled, vertices);
+    /* The same network plus chains of 2 to 5 via edges at a share of the
+     * intersections, for the exact via-chain search (its own states). */
+    GridNetworkOptions long_chain_options = settings.grid;
+    long_chain_options.long_chain_share = kLongChainShare;
+    const GridNetwork long_chains = make_grid_network(long_chain_options);
+    std::vector<Case> cases = make_cases(network, shuffled, long_chains, vertices);
     warm_up(cases, network.edges.size());
     if (settings.checks) {
         check_answers(network, one_via);
@@ -496,6 +512,11 @@ int main(int argc, char **argv)
     const double engine_8 = table.median_ms(std::string("engine_matrix_8/") + kWholeCase);
     const double peer = table.median_ms(std::string("peer_matrix/") + kWholeCase);
     const double single = table.median_ms(std::string("engine_vertex/") + kWholeCase);
+    const double exact_build = table.median_ms(std::string("engine_vertex_exact_chains/") + kBuildCase);
+    const double exact_whole = table.median_ms(std::string("engine_vertex_exact_chains/") + kWholeCase);
+    printf("\nexact via-chain search, long-chain variant (%zu restrictions), medians: build %.1f ms, "
+           "search %.1f ms, build+search %.1f ms\n",
+           long_chains.restrictions.size(), exact_build, exact_whole - exact_build, exact_whole);
     printf("\n%d-vertex cost matrix (%d routes, one multi-target search per source, build included), "
            "medians: engine %.1f ms on 1 thread, %.1f ms on 8 threads; Boost.Graph peer %.1f ms\n"
            "engine / peer: %.2f (1 thread), %.2f (8 threads); engine matrix / one engine vertex call: "

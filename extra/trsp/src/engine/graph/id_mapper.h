@@ -9,6 +9,7 @@
 #ifndef TRSP_ID_MAPPER_H
 #define TRSP_ID_MAPPER_H
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -66,16 +67,9 @@ public:
                 return -1;
             return table[static_cast<size_t>(slot)];
         }
-        size_t lo = 0, hi = sortedPairs.size();
-        while (lo < hi)
-        {
-            size_t mid = lo + (hi - lo) / 2;
-            if (sortedPairs[mid].first < id)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return (lo < sortedPairs.size() && sortedPairs[lo].first == id) ? sortedPairs[lo].second : -1;
+        const auto pair = std::lower_bound(sortedPairs.begin(), sortedPairs.end(), id,
+                                           [](const std::pair<int32_t, int32_t> &p, int32_t key) { return p.first < key; });
+        return (pair != sortedPairs.end() && pair->first == id) ? pair->second : -1;
     }
 
 private:
@@ -114,16 +108,8 @@ public:
             int64_t dense = static_cast<int64_t>(id) - base;
             return (dense >= 0 && dense < count) ? static_cast<int32_t>(dense) : -1;
         }
-        size_t lo = 0, hi = sortedIds.size();
-        while (lo < hi)
-        {
-            size_t mid = lo + (hi - lo) / 2;
-            if (sortedIds[mid] < id)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return (lo < sortedIds.size() && sortedIds[lo] == id) ? static_cast<int32_t>(lo) : -1;
+        const auto rank = std::lower_bound(sortedIds.begin(), sortedIds.end(), id);
+        return (rank != sortedIds.end() && *rank == id) ? static_cast<int32_t>(rank - sortedIds.begin()) : -1;
     }
 
     int32_t idOf(int32_t dense) const

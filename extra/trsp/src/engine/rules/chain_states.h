@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "memory/large_allocation.h"
+#include "memory/pair_table.h"
 
 class ChainStates
 {
@@ -39,16 +40,13 @@ public:
 
 private:
     size_t index(int32_t state) const { return static_cast<size_t>(state - first); }
-    void grow();
 
     int32_t first = 0;
     trsp_engine::EngineVector<int32_t> traversals;
     trsp_engine::EngineVector<int32_t> progresses;
     trsp_engine::EngineVector<double> costs;
     trsp_engine::EngineVector<int32_t> parents;
-    /* (traversal, progress) -> state by open addressing (pair_table.h). */
-    trsp_engine::EngineVector<uint64_t> keys;
-    trsp_engine::EngineVector<int32_t> values;
+    PairTable<int32_t> stateTable; /* (traversal, progress) -> state */
 };
 
 #endif /* TRSP_CHAIN_STATES_H */

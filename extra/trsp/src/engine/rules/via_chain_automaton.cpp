@@ -10,57 +10,11 @@
 
 #include <algorithm>
 
-#include "memory/pair_table.h"
-
 void ViaChainAutomaton::clear()
 {
     nodes.clear();
-    table.clear();
-    tableUsed = 0;
+    children.clear();
     starts.clear();
-}
-
-int32_t ViaChainAutomaton::child(int32_t node, int32_t symbol) const
-{
-    if (table.empty())
-        return -1;
-    const uint64_t key = packedPairKey(node, symbol);
-    const size_t mask = table.size() - 1;
-    for (size_t slot = pairTableSlot(key, mask);; slot = (slot + 1) & mask)
-    {
-        if (table[slot].key == key)
-            return table[slot].child;
-        if (table[slot].key == 0)
-            return -1;
-    }
-}
-
-void ViaChainAutomaton::growTable()
-{
-    trsp_engine::EngineVector<Slot> old;
-    old.swap(table);
-    table.assign(std::max<size_t>(64, 2 * old.size()), Slot{0, -1});
-    tableUsed = 0;
-    for (const Slot &slot : old)
-        if (slot.key != 0)
-        {
-            const uint64_t key = slot.key - 1;
-            insertChild(static_cast<int32_t>(key >> 32), static_cast<int32_t>(key & 0xffffffffu), slot.child);
-        }
-}
-
-void ViaChainAutomaton::insertChild(int32_t node, int32_t symbol, int32_t childNode)
-{
-    /* At most half full, so probes stay short. */
-    if (2 * (tableUsed + 1) > table.size())
-        growTable();
-    const uint64_t key = packedPairKey(node, symbol);
-    const size_t mask = table.size() - 1;
-    size_t slot = pairTableSlot(key, mask);
-    while (table[slot].key != 0)
-        slot = (slot + 1) & mask;
-    table[slot] = Slot{key, childNode};
-    ++tableUsed;
 }
 
 void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
@@ -85,7 +39,7 @@ void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
                 depth.push_back(k + 1);
                 parent.push_back(node);
                 nodes[static_cast<size_t>(node)].hasChildren = true;
-                insertChild(node, symbol, next);
+                children.insert(node, symbol, next);
                 if (node == kRoot)
                     starts.push_back(symbol);
             }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "memory/large_allocation.h"
+#include "memory/pair_table.h"
 #include "trsp_boundary.h"
 
 /* One rule's sequence: via edges farthest first, the target last. */
@@ -99,19 +100,15 @@ private:
         double ownCost;     /* the rules ending here, summed in rule order */
     };
 
-    int32_t child(int32_t node, int32_t symbol) const;
-    void insertChild(int32_t node, int32_t symbol, int32_t child);
-    void growTable();
+    /* The child of `node` by `symbol`, -1 if none. */
+    int32_t child(int32_t node, int32_t symbol) const
+    {
+        const int32_t *found = children.find(node, symbol);
+        return found != nullptr ? *found : -1;
+    }
 
     trsp_engine::EngineVector<Node> nodes;
-    /* (node, symbol) -> child by open addressing (pair_table.h). */
-    struct Slot
-    {
-        uint64_t key;
-        int32_t child;
-    };
-    trsp_engine::EngineVector<Slot> table;
-    size_t tableUsed = 0;
+    PairTable<int32_t> children; /* (node, symbol) -> child */
     trsp_engine::EngineVector<int32_t> starts; /* sorted, unique */
 };
 
