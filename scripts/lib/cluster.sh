@@ -67,7 +67,7 @@ cluster_psql() {
 }
 
 # The pg_regress that comes with the server's development files.
-cluster_pg_regress_path() {
+_cluster_pg_regress() {
     echo "$(dirname "$("${PG_CONFIG:-pg_config}" --pgxs)")/../test/regress/pg_regress"
 }
 
@@ -78,7 +78,7 @@ cluster_regress() {
         limit=(timeout "$2")
         shift 2
     fi
-    "${limit[@]}" "$(cluster_pg_regress_path)" --use-existing --bindir="$(_cluster_bindir)" \
+    "${limit[@]}" "$(_cluster_pg_regress)" --use-existing --bindir="$(_cluster_bindir)" \
         --host="$PGHOST" --port="$PGPORT" --user="$PGUSER" "$@"
 }
 
