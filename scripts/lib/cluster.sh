@@ -4,6 +4,9 @@
 #   cluster_start [-c name=value ...]   initdb + start; extra server settings
 #   cluster_psql [psql args...]         psql against it, stopping on errors
 #   cluster_stop                        stop and remove (also run on exit)
+#   cluster_regress [--time-limit S] [pg_regress args...]
+#                                       pg_regress against it (--use-existing)
+#   cluster_check_no_crash [LOG [DATA]] fail when a server process died
 #
 # After cluster_start, PGHOST, PGPORT, PGUSER and PGDATABASE point at the
 # cluster, and CLUSTER_DIR and CLUSTER_LOG (the server log) are set.  The
@@ -61,6 +64,56 @@ cluster_start() {
 
 cluster_psql() {
     "$(_cluster_bindir)/psql" -X -q -v ON_ERROR_STOP=1 "$@"
+}
+
+# The pg_regress that comes with the server's development files.
+_cluster_pg_regress() {
+    echo "$(dirname "$("${PG_CONFIG:-pg_config}" --pgxs)")/../test/regress/pg_regress"
+}
+
+# --time-limit SECONDS ends a run that hangs.
+cluster_regress() {
+    local limit=()
+    if [ "${1:-}" = --time-limit ]; then
+        limit=(timeout "$2")
+        shift 2
+    fi
+    "${limit[@]}" "$(_cluster_pg_regress)" --use-existing --bindir="$(_cluster_bindir)" \
+        --host="$PGHOST" --port="$PGPORT" --user="$PGUSER" "$@"
+}
+
+# The log lines of a server process that died: killed by a signal (the
+# kernel's OOM killer sends SIGKILL), ended by an exception, or exited with
+# a code the postmaster calls abnormal; and a PANIC.  The restart that
+# follows ("terminating any other active server processes") is left out so
+# that each death counts once.
+CLUSTER_CRASH_PATTERN='\(PID [0-9]+\) (was terminated|exited with)|terminated by signal|PANIC:'
+
+# Whether the postmaster of DATA_DIR answers on its socket.  Asked rather
+# than looked up by pid: a postmaster that died stays a zombie where no one
+# reaps it.  Rejecting connections (recovering, say) still counts as up.
+_cluster_answers() {
+    local pidfile="$1/postmaster.pid" status=0
+    [ -f "$pidfile" ] || return 1
+    "$(_cluster_bindir)/pg_isready" -q -t 10 -h "$(sed -n 5p "$pidfile")" -p "$(sed -n 4p "$pidfile")" ||
+        status=$?
+    [ "$status" -ne 2 ]
+}
+
+# cluster_check_no_crash [LOG [DATA_DIR]]: the cluster's (or the standby's)
+# log and data directory.  Prints the lines around each death and fails
+# when there is one or when the server is no longer running (a postmaster
+# that died writes nothing).  Sets CLUSTER_CRASHES to the number found.
+cluster_check_no_crash() {
+    local log="${1:-$CLUSTER_LOG}" data="${2:-$CLUSTER_DIR/data}"
+    CLUSTER_CRASHES="$(grep -cE "$CLUSTER_CRASH_PATTERN" "$log" || true)"
+    if ! _cluster_answers "$data"; then
+        echo "$log: the server is no longer running"
+        CLUSTER_CRASHES=$((CLUSTER_CRASHES + 1))
+    fi
+    [ "$CLUSTER_CRASHES" -ne 0 ] || return 0
+    grep -E -B2 -A4 "$CLUSTER_CRASH_PATTERN" "$log" | head -60 || true
+    return 1
 }
 
 cluster_stop() {

@@ -7,10 +7,7 @@
 -- network in schema leak, cycling through its prepared calls.  Prints one
 -- line "leak <kind> <before kB> <after kB>" per kind.
 --
-CREATE FUNCTION backend_rss_kb() RETURNS int8
-LANGUAGE sql AS $$
-    SELECT substring(pg_read_file('/proc/self/status') FROM 'VmRSS:\s+(\d+)')::int8
-$$;
+\ir ../sql/backend_rss.sql
 
 -- Batch calls: 2 x 2 vertex paths read to the end or stopped after one
 -- row, a 3-vertex cost matrix, and 2 x 1 points stopped after one row, on

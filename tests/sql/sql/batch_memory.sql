@@ -5,8 +5,6 @@
 CREATE TABLE batch_chain AS
     SELECT i AS id, i - 1 AS source, i AS target, 1::float8 AS cost, 1::float8 AS reverse_cost
     FROM generate_series(1, 2000) i;
-CREATE FUNCTION batch_rss_kb() RETURNS bigint
-LANGUAGE sql AS $$ SELECT substring(pg_read_file('/proc/self/status') FROM 'VmRSS:\s+(\d+)')::bigint $$;
 -- Each round makes eight calls; the paths of the first two hold 2 x 2
 -- paths of about 1000 rows.  A set-returning function in the select list
 -- stops when LIMIT has its row.
@@ -28,7 +26,7 @@ SET velmora_trsp.max_threads = 4;
 -- A warm-up first, so that only growth is measured.  Keeping the results
 -- of these 1600 calls would add well over 20 MB.
 SELECT batch_rounds(50);
-SELECT batch_rss_kb() AS before_kb \gset
+SELECT backend_rss_kb() AS before_kb \gset
 SELECT batch_rounds(200);
-SELECT batch_rss_kb() - :before_kb < 4096 AS memory_flat;
+SELECT backend_rss_kb() - :before_kb < 4096 AS memory_flat;
 RESET velmora_trsp.max_threads;

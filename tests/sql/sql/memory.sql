@@ -17,8 +17,6 @@ FROM (SELECT turn_restrict_shortest_path_vertex('SELECT * FROM net', 1, 6, true,
 -- Every call below returns 2001 rows of which at most 2000 are read.
 CREATE TABLE long_chain AS
     SELECT i AS id, i - 1 AS source, i AS target, 1::float8 AS cost FROM generate_series(1, 2000) i;
-CREATE FUNCTION backend_rss_kb() RETURNS bigint
-LANGUAGE sql AS $$ SELECT substring(pg_read_file('/proc/self/status') FROM 'VmRSS:\s+(\d+)')::bigint $$;
 CREATE FUNCTION stop_early(calls int) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN

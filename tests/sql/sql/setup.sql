@@ -43,3 +43,8 @@ LANGUAGE sql AS $$
     SELECT outcome(format('SELECT * FROM turn_restrict_shortest_path_vertex(%L, %s, %s, true, %L, %L)',
                           edges_sql, source, target, has_reverse_cost, restrictions_sql))
 $$;
+
+-- The memory tests' backend_rss_kb(), from the file the load tests share.
+\getenv abs_srcdir PG_ABS_SRCDIR
+\set backend_rss_sql :abs_srcdir '/backend_rss.sql'
+\i :backend_rss_sql
