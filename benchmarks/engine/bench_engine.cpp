@@ -4,7 +4,7 @@
  * peak heap use of each call.
  *
  *   bench_engine [--side=N] [--seed=S] [--repetitions=R] [--skip-checks]
- *                [--locality=always|never] [--memory-cache=MiB] [benchmark flags]
+ *                [--locality=always|never] [--memory-cache=MiB] [--layouts] [benchmark flags]
  *
  * --memory-cache keeps that much of the engine's large blocks from one
  * timed call for the next, as velmora_trsp.memory_cache does in a backend;
@@ -15,6 +15,10 @@
  *
  * --locality overrides the engine's choice of renumbering the graph for
  * locality (by default: when the rows are not in a local order already).
+ * --layouts instead times the corner-to-corner vertex call on the same grid
+ * in each row order of lay_out_grid_network, the rows as given against the
+ * renumbered graph and the engine's own choice, in interleaved repetitions,
+ * after checking that the three give the same rows bit for bit.
  *
  * The entry points build the graph and search in one call, so the build
  * is timed alone as a vertex request whose start vertex does not exist:
@@ -58,6 +62,7 @@ struct Settings
     GridNetworkOptions grid;
     int repetitions = 7;
     bool checks = true;  /* off only to profile the timed calls alone */
+    bool layouts = false;  /* time the row orders against the locality policies */
     unsigned long long memory_cache_mib = 128;  /* blocks kept between timed calls */
 };
 
@@ -95,6 +100,8 @@ bool parse_settings(int argc, char **argv, Settings *settings)
             settings->checks = false;
         else if (strncmp(arg, "--memory-cache=", 15) == 0)
             settings->memory_cache_mib = strtoull(arg + 15, nullptr, 10);
+        else if (strcmp(arg, "--layouts") == 0)
+            settings->layouts = true;
         else if (strcmp(arg, "--locality=always") == 0)
             trsp_engine::localityPolicy = trsp_engine::LocalityPolicy::Always;
         else if (strcmp(arg, "--locality=never") == 0)
@@ -120,8 +127,22 @@ constexpr double kEndPosition = 0.5;
 
 int32_t call_engine(const GridNetwork &network, const std::vector<restriction> &rules,
                     const Request &request, path_element **path, int32_t *count,
-                    const char **message)
+                    const char **message, bool exact_via_chains = false)
 {
+    if (exact_via_chains) {
+        trsp_call call{};
+        call.exact_via_chains = true;
+        const uint32_t edge_count = static_cast<uint32_t>(network.edges.size());
+        const int32_t rule_count = static_cast<int32_t>(rules.size());
+        const trsp_status status =
+            request.edge_mode
+                ? trsp_route_edges(&call, network.edges.data(), edge_count, rules.data(), rule_count,
+                                   request.start, kStartPosition, request.end, kEndPosition, path, count)
+                : trsp_route_vertices(&call, network.edges.data(), edge_count, rules.data(), rule_count,
+                                      request.start, request.end, path, count);
+        *message = trsp_status_message(status);
+        return status == TRSP_OK ? 0 : -1;
+    }
     const uint32_t edge_count = static_cast<uint32_t>(network.edges.size());
     const int32_t rule_count = static_cast<int32_t>(rules.size());
     if (request.edge_mode)
@@ -342,9 +363,7 @@ std::vector<Case> make_cases(const GridNetwork &network, const GridNetwork &shuf
             path_element *path = nullptr;
             int32_t count = 0;
             const char *message = nullptr;
-            trsp_set_exact_via_chains(exact_via_chains);
-            int32_t code = call_engine(network, rules, request, &path, &count, &message);
-            trsp_set_exact_via_chains(false);
+            int32_t code = call_engine(network, rules, request, &path, &count, &message, exact_via_chains);
             if (absent_start) {
                 if (code != -1 || !message || strcmp(message, "Source Not Found") != 0)
                     fail("%s: expected -1 and \"Source Not Found\", got %d and \"%s\"",
@@ -432,6 +451,97 @@ void measure_peaks(const std::vector<Case> &cases, size_t edge_count, ResultsTab
     }
 }
 
+/* The policies --layouts compares, by the names its cases carry. */
+struct NamedPolicy
+{
+    const char *name;
+    trsp_engine::LocalityPolicy policy;
+};
+constexpr NamedPolicy kLayoutPolicies[] = {{"as_given", trsp_engine::LocalityPolicy::Never},
+                                           {"renumbered", trsp_engine::LocalityPolicy::Always},
+                                           {"default", trsp_engine::LocalityPolicy::WhenScattered}};
+
+std::vector<path_element> policy_route(const GridNetwork &network, trsp_engine::LocalityPolicy policy,
+                                       const char *what)
+{
+    const trsp_engine::LocalityPolicy before = trsp_engine::localityPolicy;
+    trsp_engine::localityPolicy = policy;
+    std::vector<path_element> rows = engine_route(network, network.restrictions,
+                                                  Request{false, network.start_vertex, network.end_vertex}, what);
+    trsp_engine::localityPolicy = before;
+    return rows;
+}
+
+/* Every layout under every policy: the same rows bit for bit per layout,
+ * the same least cost in every layout. */
+void check_layouts(const std::vector<std::pair<GridLayout, GridNetwork>> &laid_out)
+{
+    const double reference = total_cost(policy_route(laid_out.front().second, trsp_engine::LocalityPolicy::Never,
+                                                     "rows as generated"));
+    for (const auto &entry : laid_out) {
+        const char *name = grid_layout_name(entry.first);
+        const std::vector<path_element> given = policy_route(entry.second, trsp_engine::LocalityPolicy::Never, name);
+        for (const NamedPolicy &p : kLayoutPolicies) {
+            const std::vector<path_element> rows = policy_route(entry.second, p.policy, name);
+            if (rows.size() != given.size() ||
+                std::memcmp(rows.data(), given.data(), rows.size() * sizeof(path_element)) != 0)
+                fail("layout %s: the %s rows differ from the rows as given", name, p.name);
+        }
+        if (!same_cost(total_cost(given), reference))
+            fail("layout %s: total %.17g, rows as generated %.17g", name, total_cost(given), reference);
+    }
+    printf("check, layouts: each gives the same rows under every policy and the same total %.6f\n", reference);
+}
+
+int run_layouts(const Settings &settings, const GridNetwork &network)
+{
+    std::vector<std::pair<GridLayout, GridNetwork>> laid_out;
+    for (GridLayout layout : kAllGridLayouts)
+        laid_out.emplace_back(layout, lay_out_grid_network(network, layout, settings.grid.seed));
+    if (settings.checks)
+        check_layouts(laid_out);
+    trsp_set_memory_cache(settings.memory_cache_mib << 20);
+    ResultsTable table(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                             : benchmark::ConsoleReporter::OO_Tabular);
+    auto case_of = [](GridLayout layout, const NamedPolicy &p) {
+        return std::string("layout_") + grid_layout_name(layout) + "_" + p.name + "/" + kWholeCase;
+    };
+    for (const auto &entry : laid_out)
+        for (const NamedPolicy &p : kLayoutPolicies) {
+            const GridNetwork *n = &entry.second;
+            const trsp_engine::LocalityPolicy policy = p.policy;
+            benchmark::RegisterBenchmark(case_of(entry.first, p).c_str(), [n, policy](benchmark::State &state) {
+                trsp_engine::localityPolicy = policy;
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(policy_route(*n, policy, "timed call").size());
+            })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(kMinSecondsPerRepetition)
+                ->Repetitions(settings.repetitions)
+                ->ComputeStatistics(kFastestStatistic, [](const std::vector<double> &times) {
+                    return *std::min_element(times.begin(), times.end());
+                })
+                ->ReportAggregatesOnly(true);
+        }
+    benchmark::RunSpecifiedBenchmarks(&table);
+    printf("\nwhole vertex call corner to corner, median ms (fastest); renumbered / as given\n");
+    printf("%-12s %18s %18s %18s %10s %10s\n", "layout", "as given", "renumbered", "default", "ren/given",
+           "default/best");
+    for (const auto &entry : laid_out) {
+        double median[3], fastest[3];
+        for (int k = 0; k < 3; ++k) {
+            median[k] = table.median_ms(case_of(entry.first, kLayoutPolicies[k]));
+            fastest[k] = table.fastest_ms(case_of(entry.first, kLayoutPolicies[k]));
+        }
+        printf("%-12s %9.1f (%6.1f) %9.1f (%6.1f) %9.1f (%6.1f) %10.3f %10.3f\n", grid_layout_name(entry.first),
+               median[0], fastest[0], median[1], fastest[1], median[2], fastest[2], median[1] / median[0],
+               median[2] / std::min(median[0], median[1]));
+    }
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -448,7 +558,7 @@ int main(int argc, char **argv)
     Settings settings;
     if (!parse_settings(argc, argv, &settings)) {
         fputs("usage: bench_engine [--side=N (2..46340)] [--seed=S] [--repetitions=R] "
-              "[--skip-checks] [--locality=always|never] [--memory-cache=MiB] [benchmark flags]\n", stderr);
+              "[--skip-checks] [--locality=always|never] [--memory-cache=MiB] [--layouts] [benchmark flags]\n", stderr);
         return 2;
     }
 
@@ -467,6 +577,9 @@ int main(int argc, char **argv)
            static_cast<unsigned long long>(settings.grid.seed), network.edges.size(),
            network.restrictions.size(), chains, network.start_vertex, network.end_vertex,
            network.start_edge_id, network.end_edge_id, kStartPosition, kEndPosition);
+
+    if (settings.layouts)
+        return run_layouts(settings, network);
 
     /* The same network as a table in no particular order. */
     const GridNetwork shuffled = shuffle_grid_network(network, settings.grid.seed);

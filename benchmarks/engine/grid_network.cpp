@@ -1,6 +1,9 @@
 #include "grid_network.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -325,4 +328,183 @@ bool write_restrictions_csv(FILE *out, const std::vector<restriction> &restricti
         ok = ok && fprintf(out, "\",%.17g\n", r.to_cost) > 0;
     }
     return ok;
+}
+
+namespace {
+
+/* Where an edge lies: the street it belongs to and its place along it. */
+struct StreetPlace
+{
+    bool east_west;
+    int32_t street;    /* row of an east-west street, column of a north-south one */
+    int32_t position;  /* column or row of the edge's lower end */
+};
+
+StreetPlace street_place(const edge &e, int32_t side)
+{
+    const int32_t low = std::min(e.source, e.target);
+    const int32_t high = std::max(e.source, e.target);
+    const int32_t row = low / side, col = low % side;
+    if (high - low == 1)
+        return {true, row, col};
+    return {false, col, row};
+}
+
+/* Distance along a Hilbert curve over a square of `order` cells a side (a
+ * power of two) to the cell (x, y). */
+uint64_t hilbert_index(uint32_t order, uint32_t x, uint32_t y)
+{
+    uint64_t d = 0;
+    for (uint32_t s = order / 2; s > 0; s /= 2) {
+        const uint32_t rx = (x & s) ? 1 : 0;
+        const uint32_t ry = (y & s) ? 1 : 0;
+        d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = s - 1 - (x & (s - 1));
+                y = s - 1 - (y & (s - 1));
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+/* Rank of each number 1 .. n among their decimal names sorted as text. */
+std::vector<int32_t> name_ranks(int32_t n)
+{
+    std::vector<std::string> names;
+    for (int32_t k = 1; k <= n; ++k)
+        names.push_back(std::to_string(k));
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k)
+        order[static_cast<size_t>(k)] = k;
+    std::sort(order.begin(), order.end(), [&names](int32_t a, int32_t b) {
+        return names[static_cast<size_t>(a)] < names[static_cast<size_t>(b)];
+    });
+    std::vector<int32_t> rank(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k)
+        rank[static_cast<size_t>(order[static_cast<size_t>(k)])] = k;
+    return rank;
+}
+
+/* The id of the way each street place belongs to, indexed by
+ * street_slot(): ways of 2 to 12 edges along every street, their ids a
+ * random permutation. */
+constexpr int32_t kMinWayEdges = 2;
+constexpr int32_t kMaxWayEdges = 12;
+
+size_t street_slot(const StreetPlace &place, int32_t side)
+{
+    return (static_cast<size_t>(place.east_west ? 0 : side) + static_cast<size_t>(place.street)) *
+               static_cast<size_t>(side) +
+           static_cast<size_t>(place.position);
+}
+
+std::vector<int32_t> way_ids(Random &random, int32_t side)
+{
+    std::vector<int32_t> way_of(2 * static_cast<size_t>(side) * side);
+    int32_t ways = 0;
+    for (int32_t street = 0; street < 2 * side; ++street)
+        for (int32_t position = 0; position < side;) {
+            const int32_t length = kMinWayEdges +
+                static_cast<int32_t>(random.below(kMaxWayEdges - kMinWayEdges + 1));
+            for (int32_t k = 0; k < length && position < side; ++k, ++position)
+                way_of[static_cast<size_t>(street) * side + position] = ways;
+            ++ways;
+        }
+    const std::vector<int32_t> id = random_permutation(random, ways);
+    for (int32_t &way : way_of)
+        way = id[static_cast<size_t>(way)];
+    return way_of;
+}
+
+/* The sort key of an edge's row in the layout (kRows: its place as generated). */
+std::vector<uint64_t> layout_keys(const GridNetwork &network, GridLayout layout, uint64_t seed)
+{
+    const int32_t side = network.side;
+    std::vector<uint64_t> keys(network.edges.size());
+    std::vector<int32_t> ranks, way_of;
+    Random random(seed ^ 0x2545F4914F6CDD1DULL);
+    if (layout == GridLayout::kStreetName)
+        ranks = name_ranks(side);
+    if (layout == GridLayout::kWayId)
+        way_of = way_ids(random, side);
+    uint32_t order = 1;
+    while (order < static_cast<uint32_t>(side))
+        order *= 2;
+    for (size_t i = 0; i < network.edges.size(); ++i) {
+        const StreetPlace p = street_place(network.edges[i], side);
+        const uint64_t street = static_cast<uint64_t>(p.street), position = static_cast<uint64_t>(p.position);
+        const uint64_t north = p.east_west ? 0 : 1;
+        switch (layout) {
+        case GridLayout::kTwoPass:
+            keys[i] = north << 62 | street << 31 | position;
+            break;
+        case GridLayout::kStreetName:
+            /* "Avenue ..." (north-south) sorts before "Street ...". */
+            keys[i] = (1 - north) << 62 | static_cast<uint64_t>(ranks[p.street]) << 31 | position;
+            break;
+        case GridLayout::kWayId:
+            keys[i] = static_cast<uint64_t>(way_of[street_slot(p, side)]) << 31 | position;
+            break;
+        case GridLayout::kClustered: {
+            const uint32_t row = p.east_west ? p.street : p.position;
+            const uint32_t col = p.east_west ? p.position : p.street;
+            keys[i] = hilbert_index(order, col, row) << 1 | north;
+            break;
+        }
+        case GridLayout::kRandomRows:
+            keys[i] = random.next();
+            break;
+        default:
+            keys[i] = i;
+        }
+    }
+    return keys;
+}
+
+}  // namespace
+
+const GridLayout kAllGridLayouts[7] = {GridLayout::kRows,      GridLayout::kTwoPass,    GridLayout::kStreetName,
+                                       GridLayout::kWayId,     GridLayout::kClustered,  GridLayout::kRandomRows,
+                                       GridLayout::kShuffled};
+
+const char *grid_layout_name(GridLayout layout)
+{
+    switch (layout) {
+    case GridLayout::kRows: return "rows";
+    case GridLayout::kTwoPass: return "two-pass";
+    case GridLayout::kStreetName: return "street-name";
+    case GridLayout::kWayId: return "way-id";
+    case GridLayout::kClustered: return "clustered";
+    case GridLayout::kRandomRows: return "random-rows";
+    case GridLayout::kShuffled: return "shuffled";
+    }
+    return "?";
+}
+
+bool parse_grid_layout(const char *name, GridLayout *layout)
+{
+    for (GridLayout candidate : kAllGridLayouts)
+        if (strcmp(name, grid_layout_name(candidate)) == 0) {
+            *layout = candidate;
+            return true;
+        }
+    return false;
+}
+
+GridNetwork lay_out_grid_network(const GridNetwork &network, GridLayout layout, uint64_t seed)
+{
+    if (layout == GridLayout::kShuffled)
+        return shuffle_grid_network(network, seed);
+    const std::vector<uint64_t> keys = layout_keys(network, layout, seed);
+    std::vector<size_t> order(network.edges.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    GridNetwork laid_out = network;
+    for (size_t i = 0; i < order.size(); ++i)
+        laid_out.edges[i] = network.edges[order[i]];
+    return laid_out;
 }

@@ -72,6 +72,32 @@ GridNetwork make_grid_network(const GridNetworkOptions &options);
  */
 GridNetwork shuffle_grid_network(const GridNetwork &network, uint64_t seed);
 
+/*
+ * The orders a table of the same network may come in.  The rows are
+ * reordered only; ids, vertices and restrictions stay as they are, except
+ * for kShuffled, which is shuffle_grid_network (random ids as well).
+ *   kRows:       as generated, intersection by intersection, row by row
+ *   kTwoPass:    every east-west street first (row by row), then every
+ *                north-south one (column by column), as a table filled in
+ *                two passes
+ *   kStreetName: street by street in the order of their names ("Avenue 1",
+ *                "Avenue 10", "Avenue 100", ..., "Street 1", ...)
+ *   kWayId:      streets cut into ways of 2 to 12 edges, the ways in the
+ *                order of ids drawn at random (an import's ids)
+ *   kClustered:  in the order of a Hilbert curve over the intersections,
+ *                as a table clustered on a spatial index
+ *   kRandomRows: the rows in random order, the ids as generated
+ */
+enum class GridLayout { kRows, kTwoPass, kStreetName, kWayId, kClustered, kRandomRows, kShuffled };
+
+/* The layout's name as the programs take it ("two-pass", ...); false for an
+ * unknown name. */
+const char *grid_layout_name(GridLayout layout);
+bool parse_grid_layout(const char *name, GridLayout *layout);
+extern const GridLayout kAllGridLayouts[7];
+
+GridNetwork lay_out_grid_network(const GridNetwork &network, GridLayout layout, uint64_t seed);
+
 /* Number of edge ids in a restriction's via list. */
 int via_length(const restriction &r);
 

@@ -3,11 +3,15 @@
  * for loading into PostgreSQL with COPY ... (FORMAT csv, HEADER).
  *
  *   grid_network_export [--side=N] [--seed=S] [--no-chains] [--long-chains=SHARE] [--shuffle]
+ *                       [--layout=rows|two-pass|street-name|way-id|clustered|
+ *                        random-rows|shuffled]
  *                       EDGES.csv RESTRICTIONS.csv
  *
  * --long-chains adds chains of 2 to 5 via edges at that share of the
  * intersections (0.05: 5%).  --shuffle writes the same network with random
- * ids and rows in random order (shuffle_grid_network, seeded by --seed).
+ * ids and rows in random order (shuffle_grid_network, seeded by --seed),
+ * as --layout=shuffled does; --layout writes the rows in one of the orders
+ * of lay_out_grid_network.
  */
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +24,7 @@ namespace {
 int usage()
 {
     fputs("usage: grid_network_export [--side=N] [--seed=S] [--no-chains] "
-          "[--long-chains=SHARE] [--shuffle] EDGES.csv RESTRICTIONS.csv\n", stderr);
+          "[--long-chains=SHARE] [--shuffle] [--layout=NAME] EDGES.csv RESTRICTIONS.csv\n", stderr);
     return 2;
 }
 
@@ -45,7 +49,7 @@ int main(int argc, char **argv)
 {
     GridNetworkOptions options;
     const char *paths[2] = {nullptr, nullptr};
-    bool shuffle = false;
+    GridLayout layout = GridLayout::kRows;
     int npaths = 0;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
@@ -56,7 +60,11 @@ int main(int argc, char **argv)
         else if (strcmp(arg, "--no-chains") == 0)
             options.two_edge_chains = false;
         else if (strcmp(arg, "--shuffle") == 0)
-            shuffle = true;
+            layout = GridLayout::kShuffled;
+        else if (strncmp(arg, "--layout=", 9) == 0) {
+            if (!parse_grid_layout(arg + 9, &layout))
+                return usage();
+        }
         else if (strncmp(arg, "--long-chains=", 14) == 0)
             options.long_chain_share = atof(arg + 14);
         else if (arg[0] == '-' || npaths == 2)
@@ -68,8 +76,8 @@ int main(int argc, char **argv)
         return usage();
 
     GridNetwork network = make_grid_network(options);
-    if (shuffle)
-        network = shuffle_grid_network(network, options.seed);
+    if (layout != GridLayout::kRows)
+        network = lay_out_grid_network(network, layout, options.seed);
     bool ok = write_file(paths[0], [](FILE *out, const GridNetwork &n) {
         return write_edges_csv(out, n.edges);
     }, network);
