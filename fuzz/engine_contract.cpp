@@ -19,17 +19,26 @@ const char *const kSourceNotFound = "Source Not Found";
 const char *const kDestinationNotFound = "Destination Not Found";
 const char *const kOutOfMemory = "Out of memory";
 const char *const kNegativeCycle = "Path contains a negative cost cycle";
-const char *const kKnownMessages[] = {kSourceNotFound, kDestinationNotFound, "Path Not Found",
+const char *const kKnownMessages[] = {kSourceNotFound, kDestinationNotFound,     "Path Not Found",
                                       kOutOfMemory,    TRSP_INTERRUPTED_MESSAGE, kNegativeCycle};
 
-bool same(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
+bool same(const char *a, const char *b)
+{
+    return std::strcmp(a, b) == 0;
+}
 
 /* The cost test: NaN and negative costs close a direction. */
-bool open(double cost) { return cost >= 0; }
+bool open(double cost)
+{
+    return cost >= 0;
+}
 
 /* A position strictly inside its edge (or outside 0..1, or NaN) makes a
  * virtual node; exactly 0 and 1 stand for the edge's end nodes. */
-bool insideEdge(double position) { return !(position == 0.0 || position == 1.0); }
+bool insideEdge(double position)
+{
+    return !(position == 0.0 || position == 1.0);
+}
 
 struct Network
 {
@@ -103,9 +112,9 @@ std::string failureViolation(const EngineRequest &q, const Network &net, const E
 
     const bool interrupted = same(call.message, TRSP_INTERRUPTED_MESSAGE);
     if (interrupted != call.interruptReported)
-        return interrupted ? "reported an interrupt that the check never signalled"
-                           : formatText("the check signalled an interrupt, yet the call ended with \"%s\"",
-                                        call.message);
+        return interrupted
+            ? "reported an interrupt that the check never signalled"
+            : formatText("the check signalled an interrupt, yet the call ended with \"%s\"", call.message);
     if (interrupted)
         return "";
 
@@ -140,9 +149,9 @@ std::string failureViolation(const EngineRequest &q, const Network &net, const E
     {
         const char *expected = s == nullptr ? kSourceNotFound : kDestinationNotFound;
         return same(call.message, expected)
-                   ? ""
-                   : formatText("%s edge is not in the input, yet the message is \"%s\"",
-                                s == nullptr ? "start" : "end", call.message);
+            ? ""
+            : formatText("%s edge is not in the input, yet the message is \"%s\"",
+                         s == nullptr ? "start" : "end", call.message);
     }
     if (sourceMissing && !(insideEdge(q.startPosition) && !open(s->cost) && !open(s->reverse_cost)))
         return "\"Source Not Found\" for a start edge of the input that can be left";
@@ -156,11 +165,13 @@ std::string directRouteViolation(const EngineRequest &q, const edge &s, const pa
 {
     const bool forward = q.endPosition >= q.startPosition;
     const double cost = forward ? s.cost : s.reverse_cost;
-    const double direct = forward ? cost * (q.endPosition - q.startPosition) : cost * (q.startPosition - q.endPosition);
+    const double direct = forward ? cost * (q.endPosition - q.startPosition)
+                                  : cost * (q.startPosition - q.endPosition);
     if (!open(cost))
         return "the one-row answer runs along a closed direction of the edge";
     if (!(row.cost == direct))
-        return formatText("the one-row answer costs %.17g, the direct route along the edge %.17g", row.cost, direct);
+        return formatText("the one-row answer costs %.17g, the direct route along the edge %.17g", row.cost,
+                          direct);
     return "";
 }
 
@@ -234,7 +245,8 @@ std::string walkViolation(const EngineRequest &q, const Network &net, const std:
         at = reached;
     }
     if (!endInside && rows[n - 1].vertex_id != at)
-        return formatText("the closing row names vertex %d, but the walk ends at %d", rows[n - 1].vertex_id, at);
+        return formatText("the closing row names vertex %d, but the walk ends at %d", rows[n - 1].vertex_id,
+                          at);
     return "";
 }
 
@@ -244,7 +256,7 @@ std::string walkViolation(const EngineRequest &q, const Network &net, const std:
 std::string resultViolation(const EngineRequest &q, const Network &net, const std::vector<path_element> &rows)
 {
     const bool maybeDirect = q.edgeMode && q.start == q.end && rows.size() == 1 && rows[0].vertex_id == -1 &&
-                             rows[0].edge_id == q.start && net.find(q.start) != nullptr;
+        rows[0].edge_id == q.start && net.find(q.start) != nullptr;
     if (!maybeDirect)
         return walkViolation(q, net, rows);
     const std::string direct = directRouteViolation(q, *net.find(q.start), rows[0]);
@@ -253,7 +265,7 @@ std::string resultViolation(const EngineRequest &q, const Network &net, const st
     const std::string walk = walkViolation(q, net, rows);
     return walk.empty() ? "" : direct + "; read as a walk, " + walk;
 }
-} // namespace
+}  // namespace
 
 std::string contractViolation(const EngineRequest &request, const EngineCall &call)
 {

@@ -19,7 +19,7 @@ struct EngineCall
 {
     int32_t returned = 0;
     const char *message = nullptr;
-    bool pathUntouched = false;  /* *path and *path_count kept the caller's values */
+    bool pathUntouched = false; /* *path and *path_count kept the caller's values */
     bool messageUntouched = false;
     bool interruptReported = false; /* the installed check answered true */
     int32_t count = 0;              /* *path_count on success */

@@ -109,7 +109,7 @@ private:
     size_t position = 0;
 };
 
-} // namespace
+}  // namespace
 
 EngineRequest decodeEngineRequest(const uint8_t *data, size_t size)
 {
@@ -158,19 +158,21 @@ std::string describeEngineRequest(const EngineRequest &request)
     std::string text;
     if (request.edgeMode)
         text += formatText("trsp_edge_wrapper from edge %d at %.17g to edge %d at %.17g", request.start,
-                       request.startPosition, request.end, request.endPosition);
+                           request.startPosition, request.end, request.endPosition);
     else
         text += formatText("trsp_node_wrapper from vertex %d to vertex %d", request.start, request.end);
     text += formatText(" (directed %d, has_reverse_cost %d, exact via chains %d), interrupt after %u polls\n",
-                       request.directed, request.hasReverseCost, request.exactViaChains, request.interruptBudget);
+                       request.directed, request.hasReverseCost, request.exactViaChains,
+                       request.interruptBudget);
 
     text += formatText("edges (%zu): id, source, target, cost, reverse_cost\n", request.edges.size());
     for (const edge &e : request.edges)
-        text += formatText("  {%d, %d, %d, %.17g, %.17g}\n", e.id, e.source, e.target, e.cost, e.reverse_cost);
+        text += formatText("  {%d, %d, %d, %.17g, %.17g}\n", e.id, e.source, e.target, e.cost,
+                           e.reverse_cost);
 
     text += formatText("restrictions (%zu): target_id, to_cost, via\n", request.restrictions.size());
     for (const restriction &r : request.restrictions)
-        text += formatText("  {%d, %.17g, {%d, %d, %d, %d, %d}}\n", r.target_id, r.to_cost, r.via[0], r.via[1],
-                       r.via[2], r.via[3], r.via[4]);
+        text += formatText("  {%d, %.17g, {%d, %d, %d, %d, %d}}\n", r.target_id, r.to_cost, r.via[0],
+                           r.via[1], r.via[2], r.via[3], r.via[4]);
     return text;
 }

@@ -76,21 +76,21 @@ EngineCall callEngine(const EngineRequest &q, bool throughOlderForm)
 
     EngineCall call;
     if (throughOlderForm)
-        call.returned = q.edgeMode ? trsp_edge_wrapper(edges, edgeCount, restricts, restrictCount, q.start,
-                                                       q.startPosition, q.end, q.endPosition, q.directed,
-                                                       q.hasReverseCost, &path, &count, &message)
-                                   : trsp_node_wrapper(edges, edgeCount, restricts, restrictCount, q.start, q.end,
-                                                       q.directed, q.hasReverseCost, &path, &count, &message);
+        call.returned = q.edgeMode
+            ? trsp_edge_wrapper(edges, edgeCount, restricts, restrictCount, q.start, q.startPosition, q.end,
+                                q.endPosition, q.directed, q.hasReverseCost, &path, &count, &message)
+            : trsp_node_wrapper(edges, edgeCount, restricts, restrictCount, q.start, q.end, q.directed,
+                                q.hasReverseCost, &path, &count, &message);
     else
     {
         trsp_call context{};
         context.interrupt_check = budgetedInterruptCheck;
         context.exact_via_chains = q.exactViaChains;
-        const trsp_status status =
-            q.edgeMode ? trsp_route_edges(&context, edges, edgeCount, restricts, restrictCount, q.start,
-                                          q.startPosition, q.end, q.endPosition, &path, &count)
-                       : trsp_route_vertices(&context, edges, edgeCount, restricts, restrictCount, q.start, q.end,
-                                             &path, &count);
+        const trsp_status status = q.edgeMode
+            ? trsp_route_edges(&context, edges, edgeCount, restricts, restrictCount, q.start, q.startPosition,
+                               q.end, q.endPosition, &path, &count)
+            : trsp_route_vertices(&context, edges, edgeCount, restricts, restrictCount, q.start, q.end, &path,
+                                  &count);
         call.returned = status == TRSP_OK ? 0 : -1;
         if (status != TRSP_OK)
             message = trsp_status_message(status);
@@ -141,18 +141,20 @@ std::string ruleTableViolation(const EngineRequest &q)
 bool sameOutcome(const EngineCall &a, const EngineCall &b)
 {
     return a.returned == b.returned && a.messageUntouched == b.messageUntouched &&
-           (a.messageUntouched || std::strcmp(a.message, b.message) == 0) && a.count == b.count &&
-           a.rows.size() == b.rows.size() &&
-           (a.rows.empty() || std::memcmp(a.rows.data(), b.rows.data(), a.rows.size() * sizeof(path_element)) == 0);
+        (a.messageUntouched || std::strcmp(a.message, b.message) == 0) && a.count == b.count &&
+        a.rows.size() == b.rows.size() &&
+        (a.rows.empty() ||
+         std::memcmp(a.rows.data(), b.rows.data(), a.rows.size() * sizeof(path_element)) == 0);
 }
 
-[[noreturn]] void reportBrokenContract(const std::string &fault, const EngineRequest &q, const EngineCall &call)
+[[noreturn]] void reportBrokenContract(const std::string &fault, const EngineRequest &q,
+                                       const EngineCall &call)
 {
     std::fprintf(stderr, "engine contract broken: %s\n%s%s", fault.c_str(), describeEngineRequest(q).c_str(),
                  describeCall(call).c_str());
     std::abort();
 }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -182,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const EngineCall second = callEngine(request, olderFormAnswers(request));
     if (!sameOutcome(first, second))
-        reportBrokenContract("a second identical call answered differently:\n" + describeCall(second), request,
-                             first);
+        reportBrokenContract("a second identical call answered differently:\n" + describeCall(second),
+                             request, first);
     return 0;
 }

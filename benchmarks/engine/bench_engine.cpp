@@ -55,15 +55,16 @@
 #include "route_check.h"
 #include "trsp_boundary.h"
 
-namespace {
+namespace
+{
 
 struct Settings
 {
     GridNetworkOptions grid;
     int repetitions = 7;
-    bool checks = true;  /* off only to profile the timed calls alone */
-    bool layouts = false;  /* time the row orders against the locality policies */
-    unsigned long long memory_cache_mib = 128;  /* blocks kept between timed calls */
+    bool checks = true;                        /* off only to profile the timed calls alone */
+    bool layouts = false;                      /* time the row orders against the locality policies */
+    unsigned long long memory_cache_mib = 128; /* blocks kept between timed calls */
 };
 
 /* A build that allocates less than this per edge cannot have built a graph. */
@@ -88,7 +89,8 @@ constexpr double kLongChainShare = 0.05;
 
 bool parse_settings(int argc, char **argv, Settings *settings)
 {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
+    {
         const char *arg = argv[i];
         if (strncmp(arg, "--side=", 7) == 0)
             settings->grid.side = atoi(arg + 7);
@@ -106,7 +108,8 @@ bool parse_settings(int argc, char **argv, Settings *settings)
             trsp_engine::localityPolicy = trsp_engine::LocalityPolicy::Always;
         else if (strcmp(arg, "--locality=never") == 0)
             trsp_engine::localityPolicy = trsp_engine::LocalityPolicy::Never;
-        else {
+        else
+        {
             fprintf(stderr, "bench_engine: unknown argument %s\n", arg);
             return false;
         }
@@ -117,7 +120,7 @@ bool parse_settings(int argc, char **argv, Settings *settings)
 struct Request
 {
     bool edge_mode;
-    int32_t start;  /* vertex id, or edge id in edge mode */
+    int32_t start; /* vertex id, or edge id in edge mode */
     int32_t end;
 };
 
@@ -125,36 +128,33 @@ struct Request
 constexpr double kStartPosition = 0.5;
 constexpr double kEndPosition = 0.5;
 
-int32_t call_engine(const GridNetwork &network, const std::vector<restriction> &rules,
-                    const Request &request, path_element **path, int32_t *count,
-                    const char **message, bool exact_via_chains = false)
+int32_t call_engine(const GridNetwork &network, const std::vector<restriction> &rules, const Request &request,
+                    path_element **path, int32_t *count, const char **message, bool exact_via_chains = false)
 {
-    if (exact_via_chains) {
+    if (exact_via_chains)
+    {
         trsp_call call{};
         call.exact_via_chains = true;
         const uint32_t edge_count = static_cast<uint32_t>(network.edges.size());
         const int32_t rule_count = static_cast<int32_t>(rules.size());
-        const trsp_status status =
-            request.edge_mode
-                ? trsp_route_edges(&call, network.edges.data(), edge_count, rules.data(), rule_count,
-                                   request.start, kStartPosition, request.end, kEndPosition, path, count)
-                : trsp_route_vertices(&call, network.edges.data(), edge_count, rules.data(), rule_count,
-                                      request.start, request.end, path, count);
+        const trsp_status status = request.edge_mode
+            ? trsp_route_edges(&call, network.edges.data(), edge_count, rules.data(), rule_count,
+                               request.start, kStartPosition, request.end, kEndPosition, path, count)
+            : trsp_route_vertices(&call, network.edges.data(), edge_count, rules.data(), rule_count,
+                                  request.start, request.end, path, count);
         *message = trsp_status_message(status);
         return status == TRSP_OK ? 0 : -1;
     }
     const uint32_t edge_count = static_cast<uint32_t>(network.edges.size());
     const int32_t rule_count = static_cast<int32_t>(rules.size());
     if (request.edge_mode)
-        return trsp_edge_wrapper(network.edges.data(), edge_count, rules.data(), rule_count,
-                                 request.start, kStartPosition, request.end, kEndPosition,
-                                 true, true, path, count, message);
-    return trsp_node_wrapper(network.edges.data(), edge_count, rules.data(), rule_count,
-                             request.start, request.end, true, true, path, count, message);
+        return trsp_edge_wrapper(network.edges.data(), edge_count, rules.data(), rule_count, request.start,
+                                 kStartPosition, request.end, kEndPosition, true, true, path, count, message);
+    return trsp_node_wrapper(network.edges.data(), edge_count, rules.data(), rule_count, request.start,
+                             request.end, true, true, path, count, message);
 }
 
-std::vector<path_element> engine_route(const GridNetwork &network,
-                                       const std::vector<restriction> &rules,
+std::vector<path_element> engine_route(const GridNetwork &network, const std::vector<restriction> &rules,
                                        const Request &request, const char *what)
 {
     path_element *path = nullptr;
@@ -183,8 +183,8 @@ bool same_cost(double a, double b)
 RouteCheck checked_route(const GridNetwork &network, const std::vector<restriction> &rules,
                          const std::vector<path_element> &rows, const char *what)
 {
-    RouteCheck check = check_vertex_route(network.edges, rules, network.start_vertex,
-                                          network.end_vertex, rows.data(), rows.size());
+    RouteCheck check = check_vertex_route(network.edges, rules, network.start_vertex, network.end_vertex,
+                                          rows.data(), rows.size());
     if (!check.problem.empty())
         fail("%s: the rows are no route from start to end: %s", what, check.problem.c_str());
     return check;
@@ -200,15 +200,14 @@ void check_answers(const GridNetwork &network, const std::vector<restriction> &o
 {
     const Request vertices{false, network.start_vertex, network.end_vertex};
 
-    std::vector<path_element> engine_rows = engine_route(network, one_via, vertices,
-                                                         "one-via network");
+    std::vector<path_element> engine_rows = engine_route(network, one_via, vertices, "one-via network");
     RouteCheck engine_check = checked_route(network, one_via, engine_rows, "engine, one-via network");
     if (engine_check.mispriced_rows)
         fail("engine, one-via network: %zu rows cost other than the network says; first %s",
              engine_check.mispriced_rows, engine_check.first_mispriced.c_str());
 
-    EdgeExpandedPeer peer(network.edges.data(), network.edges.size(), one_via.data(),
-                          one_via.size(), network.start_vertex, network.end_vertex);
+    EdgeExpandedPeer peer(network.edges.data(), network.edges.size(), one_via.data(), one_via.size(),
+                          network.start_vertex, network.end_vertex);
     double peer_cost = peer.search();
     std::vector<path_element> peer_rows = peer.route();
     RouteCheck peer_check = checked_route(network, one_via, peer_rows, "peer, one-via network");
@@ -218,16 +217,14 @@ void check_answers(const GridNetwork &network, const std::vector<restriction> &o
     if (!same_cost(engine_check.total, peer_cost))
         fail("one-via network: engine total %.17g, peer total %.17g", engine_check.total, peer_cost);
     printf("check, one-via network: engine and peer agree, total %.6f over %zu edges "
-           "(peer %zu edges, %zu arcs)\n", engine_check.total, engine_rows.size() - 1,
-           peer_rows.size() - 1, peer.arc_count());
+           "(peer %zu edges, %zu arcs)\n",
+           engine_check.total, engine_rows.size() - 1, peer_rows.size() - 1, peer.arc_count());
 
     std::vector<path_element> full_rows = engine_route(network, network.restrictions, vertices,
                                                        "full network");
-    RouteCheck full_check = checked_route(network, network.restrictions, full_rows,
-                                          "engine, full network");
-    EdgeExpandedPeer full_peer(network.edges.data(), network.edges.size(),
-                               network.restrictions.data(), network.restrictions.size(),
-                               network.start_vertex, network.end_vertex);
+    RouteCheck full_check = checked_route(network, network.restrictions, full_rows, "engine, full network");
+    EdgeExpandedPeer full_peer(network.edges.data(), network.edges.size(), network.restrictions.data(),
+                               network.restrictions.size(), network.start_vertex, network.end_vertex);
     printf("check, full network: engine total %.6f over %zu edges, %zu rows priced other than "
            "their own chain says%s%s; peer (without the %zu two-edge chains) %.6f\n",
            full_check.total, full_rows.size() - 1, full_check.mispriced_rows,
@@ -235,15 +232,13 @@ void check_answers(const GridNetwork &network, const std::vector<restriction> &o
            full_peer.unmodelled_rules(), full_peer.search());
 
     const Request edges{true, network.start_edge_id, network.end_edge_id};
-    std::vector<path_element> edge_rows = engine_route(network, network.restrictions, edges,
-                                                       "edge to edge");
+    std::vector<path_element> edge_rows = engine_route(network, network.restrictions, edges, "edge to edge");
     if (edge_rows.front().vertex_id != -1 || edge_rows.front().edge_id != network.start_edge_id ||
         edge_rows.back().edge_id != network.end_edge_id)
         fail("engine, edge to edge: first row (%d, %d), last row edge %d; expected (-1, %d) and %d",
              edge_rows.front().vertex_id, edge_rows.front().edge_id, edge_rows.back().edge_id,
              network.start_edge_id, network.end_edge_id);
-    printf("check, edge to edge: engine total %.6f over %zu rows\n", total_cost(edge_rows),
-           edge_rows.size());
+    printf("check, edge to edge: engine total %.6f over %zu rows\n", total_cost(edge_rows), edge_rows.size());
 }
 
 /* The shuffled table is the same network: the same least cost. */
@@ -252,9 +247,9 @@ void check_shuffled(const GridNetwork &network, const GridNetwork &shuffled)
     const double ordered = total_cost(engine_route(network, network.restrictions,
                                                    Request{false, network.start_vertex, network.end_vertex},
                                                    "ordered rows"));
-    const double unordered = total_cost(engine_route(shuffled, shuffled.restrictions,
-                                                     Request{false, shuffled.start_vertex, shuffled.end_vertex},
-                                                     "shuffled rows"));
+    const double unordered = total_cost(
+        engine_route(shuffled, shuffled.restrictions,
+                     Request{false, shuffled.start_vertex, shuffled.end_vertex}, "shuffled rows"));
     if (!same_cost(unordered, ordered))
         fail("shuffled rows: engine total %.17g, ordered rows %.17g", unordered, ordered);
     printf("check, shuffled rows: the same total %.6f\n", unordered);
@@ -269,7 +264,8 @@ std::vector<int32_t> matrix_vertices(const GridNetwork &network, uint64_t seed)
     std::vector<int32_t> vertices;
     uint64_t state = seed * 0x9e3779b97f4a7c15ULL + 1;
     const uint64_t span = static_cast<uint64_t>(network.side) * network.side;
-    while (static_cast<int>(vertices.size()) < kMatrixVertices) {
+    while (static_cast<int>(vertices.size()) < kMatrixVertices)
+    {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         const int32_t v = static_cast<int32_t>((state >> 33) % span);
         if (std::find(vertices.begin(), vertices.end(), v) == vertices.end())
@@ -294,10 +290,11 @@ std::vector<double> engine_matrix(const GridNetwork &network, const std::vector<
 {
     trsp_batch_result result{};
     int32_t failed = -1;
-    const trsp_status status =
-        trsp_route_batch(nullptr, network.edges.data(), static_cast<uint32_t>(network.edges.size()), rules.data(),
-                         static_cast<int32_t>(rules.size()), true, requests.data(),
-                         static_cast<int32_t>(requests.size()), false, threads, &result, &failed);
+    const trsp_status status = trsp_route_batch(nullptr, network.edges.data(),
+                                                static_cast<uint32_t>(network.edges.size()), rules.data(),
+                                                static_cast<int32_t>(rules.size()), true, requests.data(),
+                                                static_cast<int32_t>(requests.size()), false, threads,
+                                                &result, &failed);
     if (status != TRSP_OK)
         fail("engine matrix: failed (%s, request %d)", trsp_status_message(status), failed);
     std::vector<double> totals;
@@ -313,7 +310,8 @@ std::vector<double> peer_matrix(const GridNetwork &network, const std::vector<re
 {
     EdgeExpandedPeer peer(network.edges.data(), network.edges.size(), rules.data(), rules.size());
     std::vector<double> totals;
-    for (int32_t s : vertices) {
+    for (int32_t s : vertices)
+    {
         std::vector<int32_t> targets;
         for (int32_t t : vertices)
             if (t != s)
@@ -331,16 +329,18 @@ void check_matrix(const GridNetwork &network, const std::vector<restriction> &on
     const std::vector<double> engine = engine_matrix(network, one_via, requests, 1);
     const std::vector<double> threaded = engine_matrix(network, one_via, requests, 8);
     const std::vector<double> peer = peer_matrix(network, one_via, vertices);
-    for (size_t i = 0; i < requests.size(); ++i) {
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
         if (std::memcmp(&engine[i], &threaded[i], sizeof(double)) != 0)
-            fail("matrix %d -> %d: 1 thread %.17g, 8 threads %.17g", requests[i].start_id,
-                 requests[i].end_id, engine[i], threaded[i]);
+            fail("matrix %d -> %d: 1 thread %.17g, 8 threads %.17g", requests[i].start_id, requests[i].end_id,
+                 engine[i], threaded[i]);
         if (!(engine[i] == peer[i] || same_cost(engine[i], peer[i])))
             fail("matrix %d -> %d: engine %.17g, peer %.17g", requests[i].start_id, requests[i].end_id,
                  engine[i], peer[i]);
     }
     printf("check, one-via network: engine (1 and 8 threads) and peer agree on the %zu totals of the "
-           "%d-vertex cost matrix\n", requests.size(), kMatrixVertices);
+           "%d-vertex cost matrix\n",
+           requests.size(), kMatrixVertices);
 }
 
 struct Case
@@ -354,42 +354,47 @@ std::vector<Case> make_cases(const GridNetwork &network, const GridNetwork &shuf
                              const GridNetwork &long_chains, const std::vector<int32_t> &vertices)
 {
     const std::vector<restriction> &rules = network.restrictions;
-    const int32_t absent_vertex = -1;  /* vertex ids start at 0 */
+    const int32_t absent_vertex = -1; /* vertex ids start at 0 */
     auto engine_case = [](const GridNetwork &network, const char *side, Request request, bool absent_start,
                           bool exact_via_chains = false) {
         std::string name = std::string(side) + "/" + (absent_start ? kBuildCase : kWholeCase);
         return Case{name, [&network, request, absent_start, exact_via_chains, name] {
-            const std::vector<restriction> &rules = network.restrictions;
-            path_element *path = nullptr;
-            int32_t count = 0;
-            const char *message = nullptr;
-            int32_t code = call_engine(network, rules, request, &path, &count, &message, exact_via_chains);
-            if (absent_start) {
-                if (code != -1 || !message || strcmp(message, "Source Not Found") != 0)
-                    fail("%s: expected -1 and \"Source Not Found\", got %d and \"%s\"",
-                         name.c_str(), code, message ? message : "");
-            } else {
-                if (code != 0)
-                    fail("%s: no route (%s)", name.c_str(), message ? message : "");
-                free(path);
-            }
-        }};
+                        const std::vector<restriction> &rules = network.restrictions;
+                        path_element *path = nullptr;
+                        int32_t count = 0;
+                        const char *message = nullptr;
+                        int32_t code = call_engine(network, rules, request, &path, &count, &message,
+                                                   exact_via_chains);
+                        if (absent_start)
+                        {
+                            if (code != -1 || !message || strcmp(message, "Source Not Found") != 0)
+                                fail("%s: expected -1 and \"Source Not Found\", got %d and \"%s\"",
+                                     name.c_str(), code, message ? message : "");
+                        }
+                        else
+                        {
+                            if (code != 0)
+                                fail("%s: no route (%s)", name.c_str(), message ? message : "");
+                            free(path);
+                        }
+                    }};
     };
     auto peer_case = [&network, &rules](bool with_search) {
         return Case{std::string("peer/") + (with_search ? kWholeCase : kBuildCase),
                     [&network, &rules, with_search] {
-            EdgeExpandedPeer peer(network.edges.data(), network.edges.size(), rules.data(),
-                                  rules.size(), network.start_vertex, network.end_vertex);
-            if (with_search && !(peer.search() < std::numeric_limits<double>::infinity()))
-                fail("peer: no route");
-            benchmark::DoNotOptimize(peer.arc_count());
-        }};
+                        EdgeExpandedPeer peer(network.edges.data(), network.edges.size(), rules.data(),
+                                              rules.size(), network.start_vertex, network.end_vertex);
+                        if (with_search && !(peer.search() < std::numeric_limits<double>::infinity()))
+                            fail("peer: no route");
+                        benchmark::DoNotOptimize(peer.arc_count());
+                    }};
     };
     auto engine_matrix_case = [&network, &rules, &vertices](int32_t threads) {
         return Case{"engine_matrix_" + std::to_string(threads) + "/" + kWholeCase,
                     [&network, &rules, &vertices, threads] {
-            benchmark::DoNotOptimize(engine_matrix(network, rules, matrix_requests(vertices), threads));
-        }};
+                        benchmark::DoNotOptimize(
+                            engine_matrix(network, rules, matrix_requests(vertices), threads));
+                    }};
     };
     const Request corners{false, network.start_vertex, network.end_vertex};
     const Request edges{true, network.start_edge_id, network.end_edge_id};
@@ -401,16 +406,18 @@ std::vector<Case> make_cases(const GridNetwork &network, const GridNetwork &shuf
         peer_case(false),
         peer_case(true),
         engine_case(network, "engine_edge", edges, false),
-        engine_case(shuffled, "engine_vertex_shuffled", Request{false, absent_vertex, shuffled.end_vertex}, true),
+        engine_case(shuffled, "engine_vertex_shuffled", Request{false, absent_vertex, shuffled.end_vertex},
+                    true),
         engine_case(shuffled, "engine_vertex_shuffled", shuffled_vertices, false),
         engine_case(long_chains, "engine_vertex_exact_chains",
                     Request{false, absent_vertex, long_chains.end_vertex}, true, true),
         engine_case(long_chains, "engine_vertex_exact_chains", long_chain_corners, false, true),
         engine_matrix_case(1),
         engine_matrix_case(8),
-        Case{std::string("peer_matrix/") + kWholeCase, [&network, &rules, &vertices] {
-            benchmark::DoNotOptimize(peer_matrix(network, rules, vertices));
-        }},
+        Case{std::string("peer_matrix/") + kWholeCase,
+             [&network, &rules, &vertices] {
+                 benchmark::DoNotOptimize(peer_matrix(network, rules, vertices));
+             }},
     };
 }
 
@@ -422,19 +429,20 @@ std::vector<Case> make_cases(const GridNetwork &network, const GridNetwork &shuf
  */
 void warm_up(const std::vector<Case> &cases, size_t edge_count)
 {
-    for (const Case &c : cases) {
+    for (const Case &c : cases)
+    {
         MemoryProbe probe;
         c.work();
         if (probe.live_bytes() > 0)
-            printf("note: %s keeps %lld heap bytes (%.2f per edge) after its first call\n",
-                   c.name.c_str(), probe.live_bytes(),
-                   static_cast<double>(probe.live_bytes()) / edge_count);
+            printf("note: %s keeps %lld heap bytes (%.2f per edge) after its first call\n", c.name.c_str(),
+                   probe.live_bytes(), static_cast<double>(probe.live_bytes()) / edge_count);
     }
 }
 
 void measure_peaks(const std::vector<Case> &cases, size_t edge_count, ResultsTable *table)
 {
-    for (const Case &c : cases) {
+    for (const Case &c : cases)
+    {
         MemoryProbe probe;
         c.work();
         long long peak = probe.peak_bytes();
@@ -443,11 +451,11 @@ void measure_peaks(const std::vector<Case> &cases, size_t edge_count, ResultsTab
                  probe.live_bytes());
         table->set_peak_bytes(c.name, peak);
         bool is_build = c.name.size() > strlen(kBuildCase) &&
-                        c.name.compare(c.name.size() - strlen(kBuildCase), std::string::npos,
-                                       kBuildCase) == 0;
+            c.name.compare(c.name.size() - strlen(kBuildCase), std::string::npos, kBuildCase) == 0;
         if (is_build && static_cast<double>(peak) / edge_count < kMinBuildBytesPerEdge)
             fail("%s allocated only %lld bytes: the request fails before the graph is built, "
-                 "so it cannot time the build", c.name.c_str(), peak);
+                 "so it cannot time the build",
+                 c.name.c_str(), peak);
     }
 }
 
@@ -467,7 +475,8 @@ std::vector<path_element> policy_route(const GridNetwork &network, trsp_engine::
     const trsp_engine::LocalityPolicy before = trsp_engine::localityPolicy;
     trsp_engine::localityPolicy = policy;
     std::vector<path_element> rows = engine_route(network, network.restrictions,
-                                                  Request{false, network.start_vertex, network.end_vertex}, what);
+                                                  Request{false, network.start_vertex, network.end_vertex},
+                                                  what);
     trsp_engine::localityPolicy = before;
     return rows;
 }
@@ -476,12 +485,15 @@ std::vector<path_element> policy_route(const GridNetwork &network, trsp_engine::
  * the same least cost in every layout. */
 void check_layouts(const std::vector<std::pair<GridLayout, GridNetwork>> &laid_out)
 {
-    const double reference = total_cost(policy_route(laid_out.front().second, trsp_engine::LocalityPolicy::Never,
-                                                     "rows as generated"));
-    for (const auto &entry : laid_out) {
+    const double reference = total_cost(
+        policy_route(laid_out.front().second, trsp_engine::LocalityPolicy::Never, "rows as generated"));
+    for (const auto &entry : laid_out)
+    {
         const char *name = grid_layout_name(entry.first);
-        const std::vector<path_element> given = policy_route(entry.second, trsp_engine::LocalityPolicy::Never, name);
-        for (const NamedPolicy &p : kLayoutPolicies) {
+        const std::vector<path_element> given = policy_route(entry.second, trsp_engine::LocalityPolicy::Never,
+                                                             name);
+        for (const NamedPolicy &p : kLayoutPolicies)
+        {
             const std::vector<path_element> rows = policy_route(entry.second, p.policy, name);
             if (rows.size() != given.size() ||
                 std::memcmp(rows.data(), given.data(), rows.size() * sizeof(path_element)) != 0)
@@ -490,7 +502,8 @@ void check_layouts(const std::vector<std::pair<GridLayout, GridNetwork>> &laid_o
         if (!same_cost(total_cost(given), reference))
             fail("layout %s: total %.17g, rows as generated %.17g", name, total_cost(given), reference);
     }
-    printf("check, layouts: each gives the same rows under every policy and the same total %.6f\n", reference);
+    printf("check, layouts: each gives the same rows under every policy and the same total %.6f\n",
+           reference);
 }
 
 int run_layouts(const Settings &settings, const GridNetwork &network)
@@ -507,36 +520,42 @@ int run_layouts(const Settings &settings, const GridNetwork &network)
         return std::string("layout_") + grid_layout_name(layout) + "_" + p.name + "/" + kWholeCase;
     };
     for (const auto &entry : laid_out)
-        for (const NamedPolicy &p : kLayoutPolicies) {
+        for (const NamedPolicy &p : kLayoutPolicies)
+        {
             const GridNetwork *n = &entry.second;
             const trsp_engine::LocalityPolicy policy = p.policy;
-            benchmark::RegisterBenchmark(case_of(entry.first, p).c_str(), [n, policy](benchmark::State &state) {
-                trsp_engine::localityPolicy = policy;
-                for (auto _ : state)
-                    benchmark::DoNotOptimize(policy_route(*n, policy, "timed call").size());
-            })
+            benchmark::RegisterBenchmark(case_of(entry.first, p).c_str(),
+                                         [n, policy](benchmark::State &state) {
+                                             trsp_engine::localityPolicy = policy;
+                                             for (auto _ : state)
+                                                 benchmark::DoNotOptimize(
+                                                     policy_route(*n, policy, "timed call").size());
+                                         })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(kMinSecondsPerRepetition)
                 ->Repetitions(settings.repetitions)
-                ->ComputeStatistics(kFastestStatistic, [](const std::vector<double> &times) {
-                    return *std::min_element(times.begin(), times.end());
-                })
+                ->ComputeStatistics(kFastestStatistic,
+                                    [](const std::vector<double> &times) {
+                                        return *std::min_element(times.begin(), times.end());
+                                    })
                 ->ReportAggregatesOnly(true);
         }
     benchmark::RunSpecifiedBenchmarks(&table);
     printf("\nwhole vertex call corner to corner, median ms (fastest); renumbered / as given\n");
     printf("%-12s %18s %18s %18s %10s %10s\n", "layout", "as given", "renumbered", "default", "ren/given",
            "default/best");
-    for (const auto &entry : laid_out) {
+    for (const auto &entry : laid_out)
+    {
         double median[3], fastest[3];
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 3; ++k)
+        {
             median[k] = table.median_ms(case_of(entry.first, kLayoutPolicies[k]));
             fastest[k] = table.fastest_ms(case_of(entry.first, kLayoutPolicies[k]));
         }
-        printf("%-12s %9.1f (%6.1f) %9.1f (%6.1f) %9.1f (%6.1f) %10.3f %10.3f\n", grid_layout_name(entry.first),
-               median[0], fastest[0], median[1], fastest[1], median[2], fastest[2], median[1] / median[0],
-               median[2] / std::min(median[0], median[1]));
+        printf("%-12s %9.1f (%6.1f) %9.1f (%6.1f) %9.1f (%6.1f) %10.3f %10.3f\n",
+               grid_layout_name(entry.first), median[0], fastest[0], median[1], fastest[1], median[2],
+               fastest[2], median[1] / median[0], median[2] / std::min(median[0], median[1]));
     }
     benchmark::Shutdown();
     return 0;
@@ -556,16 +575,20 @@ int main(int argc, char **argv)
     argv = args.data();
     benchmark::Initialize(&argc, argv);
     Settings settings;
-    if (!parse_settings(argc, argv, &settings)) {
-        fputs("usage: bench_engine [--side=N (2..46340)] [--seed=S] [--repetitions=R] "
-              "[--skip-checks] [--locality=always|never] [--memory-cache=MiB] [--layouts] [benchmark flags]\n", stderr);
+    if (!parse_settings(argc, argv, &settings))
+    {
+        fputs(
+            "usage: bench_engine [--side=N (2..46340)] [--seed=S] [--repetitions=R] "
+            "[--skip-checks] [--locality=always|never] [--memory-cache=MiB] [--layouts] [benchmark flags]\n",
+            stderr);
         return 2;
     }
 
     GridNetwork network = make_grid_network(settings.grid);
     std::vector<restriction> one_via;
     size_t chains = 0;
-    for (const restriction &r : network.restrictions) {
+    for (const restriction &r : network.restrictions)
+    {
         if (via_length(r) <= 1)
             one_via.push_back(r);
         else
@@ -573,10 +596,9 @@ int main(int argc, char **argv)
     }
     printf("grid %dx%d (seed %llu): %zu edges, %zu restrictions (%zu two-edge chains); "
            "vertex %d to vertex %d, edge %d to edge %d at %.2f and %.2f\n",
-           settings.grid.side, settings.grid.side,
-           static_cast<unsigned long long>(settings.grid.seed), network.edges.size(),
-           network.restrictions.size(), chains, network.start_vertex, network.end_vertex,
-           network.start_edge_id, network.end_edge_id, kStartPosition, kEndPosition);
+           settings.grid.side, settings.grid.side, static_cast<unsigned long long>(settings.grid.seed),
+           network.edges.size(), network.restrictions.size(), chains, network.start_vertex,
+           network.end_vertex, network.start_edge_id, network.end_edge_id, kStartPosition, kEndPosition);
 
     if (settings.layouts)
         return run_layouts(settings, network);
@@ -591,11 +613,13 @@ int main(int argc, char **argv)
     const GridNetwork long_chains = make_grid_network(long_chain_options);
     std::vector<Case> cases = make_cases(network, shuffled, long_chains, vertices);
     warm_up(cases, network.edges.size());
-    if (settings.checks) {
+    if (settings.checks)
+    {
         check_answers(network, one_via);
         check_shuffled(network, shuffled);
         check_matrix(network, one_via, vertices);
-    } else
+    }
+    else
         printf("checks skipped: the answers below are not compared with anything\n");
 
     ResultsTable table(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
@@ -603,20 +627,24 @@ int main(int argc, char **argv)
     measure_peaks(cases, network.edges.size(), &table);
     trsp_set_memory_cache(settings.memory_cache_mib << 20);
     const double edge_count = static_cast<double>(network.edges.size());
-    for (const Case &c : cases) {
+    for (const Case &c : cases)
+    {
         const long long peak = table.peak_bytes(c.name);
-        benchmark::RegisterBenchmark(c.name.c_str(), [&c, peak, edge_count](benchmark::State &state) {
-            for (auto _ : state)
-                c.work();
-            state.counters["peak_B_per_edge"] = static_cast<double>(peak) / edge_count;
-        })
+        benchmark::RegisterBenchmark(c.name.c_str(),
+                                     [&c, peak, edge_count](benchmark::State &state) {
+                                         for (auto _ : state)
+                                             c.work();
+                                         state.counters["peak_B_per_edge"] = static_cast<double>(peak) /
+                                             edge_count;
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MinTime(kMinSecondsPerRepetition)
             ->Repetitions(settings.repetitions)
-            ->ComputeStatistics(kFastestStatistic, [](const std::vector<double> &times) {
-                return *std::min_element(times.begin(), times.end());
-            })
+            ->ComputeStatistics(kFastestStatistic,
+                                [](const std::vector<double> &times) {
+                                    return *std::min_element(times.begin(), times.end());
+                                })
             ->ReportAggregatesOnly(true);
     }
     benchmark::RunSpecifiedBenchmarks(&table);

@@ -53,10 +53,12 @@ uint64_t runBatch(const std::vector<trsp_request> &requests, int32_t threads)
     trsp_batch_result result{};
     int32_t failed = -1;
     trsp_call call{};
-    const trsp_status status =
-        trsp_route_batch(&call, grid.edges.data(), static_cast<uint32_t>(grid.edges.size()), grid.restrictions.data(),
-                         static_cast<int32_t>(grid.restrictions.size()), false, requests.data(),
-                         static_cast<int32_t>(requests.size()), true, threads, &result, &failed);
+    const trsp_status status = trsp_route_batch(&call, grid.edges.data(),
+                                                static_cast<uint32_t>(grid.edges.size()),
+                                                grid.restrictions.data(),
+                                                static_cast<int32_t>(grid.restrictions.size()), false,
+                                                requests.data(), static_cast<int32_t>(requests.size()), true,
+                                                threads, &result, &failed);
     if (status != TRSP_OK)
     {
         std::fprintf(stderr, "point batch failed: %s\n", trsp_status_message(status));
@@ -77,9 +79,9 @@ void BM_SinglePointCall(benchmark::State &state)
         path_element *path = nullptr;
         int32_t count = 0;
         const char *message = nullptr;
-        trsp_edge_wrapper(grid.edges.data(), static_cast<uint32_t>(grid.edges.size()), grid.restrictions.data(),
-                          static_cast<int32_t>(grid.restrictions.size()), r.start_id, r.start_pos, r.end_id,
-                          r.end_pos, true, true, &path, &count, &message);
+        trsp_edge_wrapper(grid.edges.data(), static_cast<uint32_t>(grid.edges.size()),
+                          grid.restrictions.data(), static_cast<int32_t>(grid.restrictions.size()),
+                          r.start_id, r.start_pos, r.end_id, r.end_pos, true, true, &path, &count, &message);
         std::free(path);
     }
 }
@@ -102,10 +104,11 @@ void BM_PointBatchMemoryPerThread(benchmark::State &state)
         one = runBatch(requests, 1);
         four = runBatch(requests, 4);
     }
-    state.counters["bytes_per_edge_per_added_thread"] =
-        (static_cast<double>(four) - static_cast<double>(one)) / 3.0 / static_cast<double>(network().edges.size());
+    state.counters["bytes_per_edge_per_added_thread"] = (static_cast<double>(four) -
+                                                         static_cast<double>(one)) /
+        3.0 / static_cast<double>(network().edges.size());
 }
 BENCHMARK(BM_PointBatchMemoryPerThread)->Unit(benchmark::kMillisecond)->Iterations(1);
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -7,7 +7,8 @@
 #include <boost/graph/compressed_sparse_row_graph.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
-namespace {
+namespace
+{
 
 struct Arc
 {
@@ -24,9 +25,14 @@ constexpr double kUnusableStep = 1e15;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr uint32_t kAbsent = std::numeric_limits<uint32_t>::max();
 
-bool is_open(double cost) { return cost >= 0.0; }
+bool is_open(double cost)
+{
+    return cost >= 0.0;
+}
 
-struct ReachedSink {};
+struct ReachedSink
+{
+};
 
 /* Dijkstra settles the sink only when nothing cheaper is left: stop there,
  * as the engine stops at its first traversal into the end vertex. */
@@ -82,17 +88,21 @@ public:
         if (count == 0)
             return kept;
         int32_t low = edges[0].id, high = edges[0].id;
-        for (size_t i = 1; i < count; ++i) {
+        for (size_t i = 1; i < count; ++i)
+        {
             low = std::min(low, edges[i].id);
             high = std::max(high, edges[i].id);
         }
         direct_ = is_compact(low, high, count);
-        if (direct_) {
+        if (direct_)
+        {
             base_ = low;
             table_.assign(static_cast<size_t>(static_cast<int64_t>(high) - low + 1), kAbsent);
-            for (size_t i = 0; i < count; ++i) {
+            for (size_t i = 0; i < count; ++i)
+            {
                 uint32_t &slot = table_[static_cast<size_t>(static_cast<int64_t>(edges[i].id) - base_)];
-                if (slot == kAbsent) {
+                if (slot == kAbsent)
+                {
                     slot = static_cast<uint32_t>(kept.size());
                     kept.push_back(static_cast<uint32_t>(i));
                 }
@@ -119,10 +129,12 @@ public:
 
     uint32_t find(int32_t id) const
     {
-        if (direct_) {
+        if (direct_)
+        {
             int64_t slot = static_cast<int64_t>(id) - base_;
             return (slot >= 0 && static_cast<uint64_t>(slot) < table_.size())
-                       ? table_[static_cast<size_t>(slot)] : kAbsent;
+                ? table_[static_cast<size_t>(slot)]
+                : kAbsent;
         }
         auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(id, uint32_t{0}));
         return (it != sorted_.end() && it->first == id) ? it->second : kAbsent;
@@ -147,7 +159,8 @@ public:
         auto [low_t, high_t] = std::minmax_element(targets.begin(), targets.end());
         int32_t low = std::min(*low_s, *low_t), high = std::max(*high_s, *high_t);
         direct_ = is_compact(low, high, 2 * sources.size());
-        if (direct_) {
+        if (direct_)
+        {
             base_ = low;
             count_ = static_cast<uint32_t>(static_cast<int64_t>(high) - low + 1);
             return;
@@ -164,7 +177,8 @@ public:
 
     uint32_t find(int32_t id) const
     {
-        if (direct_) {
+        if (direct_)
+        {
             int64_t dense = static_cast<int64_t>(id) - base_;
             return (dense >= 0 && dense < count_) ? static_cast<uint32_t>(dense) : kAbsent;
         }
@@ -208,17 +222,15 @@ struct EdgeExpandedPeer::Impl
     uint32_t traversal_count = 0;
     NodeIds nodes;
 
-    void build(const edge *edges, size_t edge_count,
-               const restriction *restrictions, size_t restriction_count,
-               int32_t start_vertex, int32_t end_vertex);
+    void build(const edge *edges, size_t edge_count, const restriction *restrictions,
+               size_t restriction_count, int32_t start_vertex, int32_t end_vertex);
     double search();
     std::vector<double> costs_from(int32_t source, const std::vector<int32_t> &targets);
     std::vector<path_element> route() const;
 };
 
-void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
-                                   const restriction *restrictions, size_t restriction_count,
-                                   int32_t start_vertex, int32_t end)
+void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count, const restriction *restrictions,
+                                   size_t restriction_count, int32_t start_vertex, int32_t end)
 {
     end_vertex = end;
 
@@ -229,7 +241,8 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
     edge_id.resize(m);
     source_id.resize(m);
     target_id.resize(m);
-    for (uint32_t e = 0; e < m; ++e) {
+    for (uint32_t e = 0; e < m; ++e)
+    {
         const edge &record = edges[kept[e]];
         edge_id[e] = record.id;
         source_id[e] = record.source;
@@ -242,7 +255,8 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
     nodes.assign(source_id, target_id);
     traversal_count = 2 * m;
     std::vector<uint32_t> source_node(m), target_node(m);
-    for (uint32_t e = 0; e < m; ++e) {
+    for (uint32_t e = 0; e < m; ++e)
+    {
         source_node[e] = nodes.find(source_id[e]);
         target_node[e] = nodes.find(target_id[e]);
     }
@@ -250,7 +264,8 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
     /* The edges at each node; a loop is listed once. */
     Rows at_node;
     at_node.first.assign(nodes.count() + 1, 0);
-    for (uint32_t e = 0; e < m; ++e) {
+    for (uint32_t e = 0; e < m; ++e)
+    {
         ++at_node.first[source_node[e] + 1];
         if (target_node[e] != source_node[e])
             ++at_node.first[target_node[e] + 1];
@@ -260,7 +275,8 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
     at_node.items.resize(at_node.first.back());
     {
         std::vector<uint32_t> fill(at_node.first.begin(), at_node.first.end() - 1);
-        for (uint32_t e = 0; e < m; ++e) {
+        for (uint32_t e = 0; e < m; ++e)
+        {
             at_node.items[fill[source_node[e]]++] = e;
             if (target_node[e] != source_node[e])
                 at_node.items[fill[target_node[e]]++] = e;
@@ -269,20 +285,23 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
 
     /* Rules: on entering an edge from any other edge, or from one given edge. */
     std::vector<double> entry_cost;
-    std::vector<std::pair<uint32_t, std::pair<uint32_t, double>>> turns;  /* (via, (target, cost)) */
-    for (size_t r = 0; r < restriction_count; ++r) {
+    std::vector<std::pair<uint32_t, std::pair<uint32_t, double>>> turns; /* (via, (target, cost)) */
+    for (size_t r = 0; r < restriction_count; ++r)
+    {
         const restriction &rule = restrictions[r];
         int vias = 0;
         while (vias < TRSP_MAX_VIA && rule.via[vias] >= 0)
             ++vias;
         uint32_t target = ids.find(rule.target_id);
-        if (vias >= 2) {
+        if (vias >= 2)
+        {
             ++unmodelled;
             continue;
         }
         if (target == kAbsent)
-            continue;  /* names no edge: never applies */
-        if (vias == 0) {
+            continue; /* names no edge: never applies */
+        if (vias == 0)
+        {
             if (entry_cost.empty())
                 entry_cost.assign(m, 0.0);
             entry_cost[target] += rule.to_cost;
@@ -333,13 +352,16 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
         *step = forwards ? cost[f] : reverse_cost[f];
         return 2 * f + (forwards ? 0 : 1);
     };
-    for (uint32_t e = 0; e < m; ++e) {
-        for (uint32_t slot = 0; slot < 2; ++slot) {
+    for (uint32_t e = 0; e < m; ++e)
+    {
+        for (uint32_t slot = 0; slot < 2; ++slot)
+        {
             if (!is_open(slot == 0 ? cost[e] : reverse_cost[e]))
-                continue;  /* never reached, so no way out of it either */
+                continue; /* never reached, so no way out of it either */
             const Vertex from = 2 * e + slot;
             const uint32_t n = slot == 0 ? target_node[e] : source_node[e];
-            for (uint32_t k = at_node.first[n]; k < at_node.first[n + 1]; ++k) {
+            for (uint32_t k = at_node.first[n]; k < at_node.first[n + 1]; ++k)
+            {
                 uint32_t f = at_node.items[k];
                 if (f == e)
                     continue;
@@ -358,9 +380,11 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
                 add_arc(from, sink, 0.0);
         }
     }
-    if (terminals) {
+    if (terminals)
+    {
         for (uint32_t n = 0; n < nodes.count(); ++n)
-            for (uint32_t k = at_node.first[n]; k < at_node.first[n + 1]; ++k) {
+            for (uint32_t k = at_node.first[n]; k < at_node.first[n + 1]; ++k)
+            {
                 double step;
                 Vertex to = leave(at_node.items[k], n, &step);
                 if (is_open(step))
@@ -370,16 +394,17 @@ void EdgeExpandedPeer::Impl::build(const edge *edges, size_t edge_count,
                       2 * m + 2 * nodes.count());
         return;
     }
-    if (start_node != kAbsent) {
-        for (uint32_t k = at_node.first[start_node]; k < at_node.first[start_node + 1]; ++k) {
+    if (start_node != kAbsent)
+    {
+        for (uint32_t k = at_node.first[start_node]; k < at_node.first[start_node + 1]; ++k)
+        {
             double step;
             Vertex to = leave(at_node.items[k], start_node, &step);
             if (is_open(step))
                 add_arc(super_source, to, step);
         }
     }
-    graph = Graph(boost::construct_inplace_from_sources_and_targets, tails, heads, weights,
-                  2 * m + 2);
+    graph = Graph(boost::construct_inplace_from_sources_and_targets, tails, heads, weights, 2 * m + 2);
 }
 
 template <class Visitor>
@@ -390,7 +415,8 @@ void run_dijkstra(const Graph &graph, Vertex source, std::vector<double> &distan
     distance.resize(vertices);
     predecessor.resize(vertices);
     const boost::typed_identity_property_map<Vertex> index;
-    try {
+    try
+    {
         boost::dijkstra_shortest_paths(
             graph, source,
             boost::predecessor_map(boost::make_iterator_property_map(predecessor.begin(), index))
@@ -398,7 +424,9 @@ void run_dijkstra(const Graph &graph, Vertex source, std::vector<double> &distan
                 .weight_map(boost::get(&Arc::weight, graph))
                 .distance_inf(kInfinity)
                 .visitor(stop));
-    } catch (const ReachedSink &) {
+    }
+    catch (const ReachedSink &)
+    {
     }
 }
 
@@ -416,9 +444,11 @@ std::vector<double> EdgeExpandedPeer::Impl::costs_from(int32_t source, const std
         return costs;
     std::vector<uint8_t> wanted(traversal_count + 2 * nodes.count(), 0);
     size_t left = 0;
-    for (int32_t target : targets) {
+    for (int32_t target : targets)
+    {
         const uint32_t node = nodes.find(target);
-        if (node != kAbsent && !wanted[traversal_count + nodes.count() + node]) {
+        if (node != kAbsent && !wanted[traversal_count + nodes.count() + node])
+        {
             wanted[traversal_count + nodes.count() + node] = 1;
             ++left;
         }
@@ -427,7 +457,8 @@ std::vector<double> EdgeExpandedPeer::Impl::costs_from(int32_t source, const std
         return costs;
     run_dijkstra(graph, traversal_count + source_node, distance, predecessor,
                  StopAtLastTarget(&wanted, &left));
-    for (size_t i = 0; i < targets.size(); ++i) {
+    for (size_t i = 0; i < targets.size(); ++i)
+    {
         const uint32_t node = nodes.find(targets[i]);
         if (node != kAbsent)
             costs[i] = distance[traversal_count + nodes.count() + node];
@@ -440,29 +471,28 @@ std::vector<path_element> EdgeExpandedPeer::Impl::route() const
     std::vector<path_element> rows;
     if (distance.empty() || !(distance[sink] < kInfinity))
         return rows;
-    for (Vertex v = predecessor[sink]; v != super_source; v = predecessor[v]) {
+    for (Vertex v = predecessor[sink]; v != super_source; v = predecessor[v])
+    {
         uint32_t e = v / 2;
         bool forwards = v % 2 == 0;
         Vertex before = predecessor[v];
         double cost_before = before == super_source ? 0.0 : distance[before];
-        rows.push_back({forwards ? source_id[e] : target_id[e], edge_id[e],
-                        distance[v] - cost_before});
+        rows.push_back({forwards ? source_id[e] : target_id[e], edge_id[e], distance[v] - cost_before});
     }
     std::reverse(rows.begin(), rows.end());
     rows.push_back({end_vertex, -1, 0.0});
     return rows;
 }
 
-EdgeExpandedPeer::EdgeExpandedPeer(const edge *edges, size_t edge_count,
-                                   const restriction *restrictions, size_t restriction_count,
-                                   int32_t start_vertex, int32_t end_vertex)
+EdgeExpandedPeer::EdgeExpandedPeer(const edge *edges, size_t edge_count, const restriction *restrictions,
+                                   size_t restriction_count, int32_t start_vertex, int32_t end_vertex)
     : impl_(new Impl)
 {
     impl_->build(edges, edge_count, restrictions, restriction_count, start_vertex, end_vertex);
 }
 
-EdgeExpandedPeer::EdgeExpandedPeer(const edge *edges, size_t edge_count,
-                                   const restriction *restrictions, size_t restriction_count)
+EdgeExpandedPeer::EdgeExpandedPeer(const edge *edges, size_t edge_count, const restriction *restrictions,
+                                   size_t restriction_count)
     : impl_(new Impl)
 {
     impl_->terminals = true;
@@ -476,10 +506,22 @@ std::vector<double> EdgeExpandedPeer::costs_from(int32_t source, const std::vect
     return impl_->costs_from(source, targets);
 }
 
-double EdgeExpandedPeer::search() { return impl_->search(); }
+double EdgeExpandedPeer::search()
+{
+    return impl_->search();
+}
 
-std::vector<path_element> EdgeExpandedPeer::route() const { return impl_->route(); }
+std::vector<path_element> EdgeExpandedPeer::route() const
+{
+    return impl_->route();
+}
 
-size_t EdgeExpandedPeer::unmodelled_rules() const { return impl_->unmodelled; }
+size_t EdgeExpandedPeer::unmodelled_rules() const
+{
+    return impl_->unmodelled;
+}
 
-size_t EdgeExpandedPeer::arc_count() const { return boost::num_edges(impl_->graph); }
+size_t EdgeExpandedPeer::arc_count() const
+{
+    return boost::num_edges(impl_->graph);
+}

@@ -36,12 +36,11 @@ class EdgeExpandedPeer
 {
 public:
     /* Builds the graph; the arrays are only read during the call. */
-    EdgeExpandedPeer(const edge *edges, size_t edge_count,
-                     const restriction *restrictions, size_t restriction_count,
-                     int32_t start_vertex, int32_t end_vertex);
+    EdgeExpandedPeer(const edge *edges, size_t edge_count, const restriction *restrictions,
+                     size_t restriction_count, int32_t start_vertex, int32_t end_vertex);
     /* The matrix form: every vertex can be a source and a target. */
-    EdgeExpandedPeer(const edge *edges, size_t edge_count,
-                     const restriction *restrictions, size_t restriction_count);
+    EdgeExpandedPeer(const edge *edges, size_t edge_count, const restriction *restrictions,
+                     size_t restriction_count);
     ~EdgeExpandedPeer();
     EdgeExpandedPeer(const EdgeExpandedPeer &) = delete;
     EdgeExpandedPeer &operator=(const EdgeExpandedPeer &) = delete;

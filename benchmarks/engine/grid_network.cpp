@@ -6,7 +6,8 @@
 #include <string>
 #include <utility>
 
-namespace {
+namespace
+{
 
 /*
  * splitmix64: tiny, fast and fully specified, so a (side, seed) pair gives
@@ -31,10 +32,7 @@ public:
     double between(double low, double high) { return low + (high - low) * unit(); }
 
     /* Uniform in [0, n), n > 0. */
-    uint32_t below(uint32_t n)
-    {
-        return static_cast<uint32_t>(((next() >> 32) * n) >> 32);
-    }
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(((next() >> 32) * n) >> 32); }
 
 private:
     uint64_t state_;
@@ -53,12 +51,14 @@ constexpr int kMaxDegree = 4;
 /* The edges at each intersection, by edge index, at most four each. */
 struct Incidence
 {
-    std::vector<int32_t> edge_index;  /* kMaxDegree slots per vertex */
+    std::vector<int32_t> edge_index; /* kMaxDegree slots per vertex */
     std::vector<uint8_t> degree;
 
     explicit Incidence(int32_t vertices)
         : edge_index(static_cast<size_t>(vertices) * kMaxDegree, -1),
-          degree(static_cast<size_t>(vertices), 0) {}
+          degree(static_cast<size_t>(vertices), 0)
+    {
+    }
 
     void add(int32_t vertex, int32_t index)
     {
@@ -71,8 +71,7 @@ struct Incidence
     }
 };
 
-restriction make_restriction(int32_t target_id, double to_cost,
-                             int32_t nearest_via, int32_t second_via)
+restriction make_restriction(int32_t target_id, double to_cost, int32_t nearest_via, int32_t second_via)
 {
     restriction r;
     r.target_id = target_id;
@@ -90,8 +89,7 @@ int32_t other_end(const edge &e, int32_t vertex)
 }
 
 /* Two different edges at one intersection: (entered from, turned onto). */
-bool pick_turn(Random &random, const Incidence &incidence, int32_t vertex,
-               int32_t *from, int32_t *onto)
+bool pick_turn(Random &random, const Incidence &incidence, int32_t vertex, int32_t *from, int32_t *onto)
 {
     uint32_t degree = incidence.degree[vertex];
     if (degree < 2)
@@ -122,8 +120,10 @@ void add_edges(Random &random, int32_t side, std::vector<edge> &edges, Incidence
         incidence.add(b, static_cast<int32_t>(edges.size()));
         edges.push_back(e);
     };
-    for (int32_t row = 0; row < side; ++row) {
-        for (int32_t col = 0; col < side; ++col) {
+    for (int32_t row = 0; row < side; ++row)
+    {
+        for (int32_t col = 0; col < side; ++col)
+        {
             int32_t v = row * side + col;
             if (col + 1 < side)
                 add(v, v + 1);
@@ -137,15 +137,15 @@ void add_turn_restrictions(Random &random, int32_t side, const std::vector<edge>
                            const Incidence &incidence, std::vector<restriction> &restrictions)
 {
     const int32_t far_corner = side * side - 1;
-    for (int32_t v = 1; v < far_corner; ++v) {
+    for (int32_t v = 1; v < far_corner; ++v)
+    {
         double draw = random.unit();
         if (draw >= kForbiddenShare + kPenalisedShare)
             continue;
         int32_t from, onto;
         if (!pick_turn(random, incidence, v, &from, &onto))
             continue;
-        double cost = draw < kForbiddenShare ? kForbiddenTurnCost
-                                             : random.between(kMinPenalty, kMaxPenalty);
+        double cost = draw < kForbiddenShare ? kForbiddenTurnCost : random.between(kMinPenalty, kMaxPenalty);
         restrictions.push_back(make_restriction(edges[onto].id, cost, edges[from].id, -1));
     }
 }
@@ -160,7 +160,8 @@ void add_two_edge_chains(Random &random, int32_t side, const std::vector<edge> &
     int32_t chains = vertices / kIntersectionsPerChain;
     if (chains < 1)
         chains = 1;
-    for (int32_t n = 0; n < chains; ++n) {
+    for (int32_t n = 0; n < chains; ++n)
+    {
         int32_t v = 1 + static_cast<int32_t>(random.below(static_cast<uint32_t>(vertices - 2)));
         int32_t a, target;
         if (!pick_turn(random, incidence, v, &a, &target))
@@ -171,8 +172,7 @@ void add_two_edge_chains(Random &random, int32_t side, const std::vector<edge> &
             b = incidence.at(w, random.below(incidence.degree[w]));
         if (b == a)
             continue;
-        double cost = (random.next() & 1) ? kForbiddenTurnCost
-                                          : random.between(kMinPenalty, kMaxPenalty);
+        double cost = (random.next() & 1) ? kForbiddenTurnCost : random.between(kMinPenalty, kMaxPenalty);
         restrictions.push_back(make_restriction(edges[target].id, cost, edges[a].id, edges[b].id));
     }
 }
@@ -198,7 +198,8 @@ void add_long_chains(Random &random, double share, int32_t side, const std::vect
                      const Incidence &incidence, std::vector<restriction> &restrictions)
 {
     const int32_t far_corner = side * side - 1;
-    for (int32_t v = 1; v < far_corner; ++v) {
+    for (int32_t v = 1; v < far_corner; ++v)
+    {
         if (random.unit() >= share)
             continue;
         int32_t from, onto;
@@ -208,7 +209,8 @@ void add_long_chains(Random &random, double share, int32_t side, const std::vect
         restriction r = make_restriction(edges[onto].id, 0.0, edges[from].id, -1);
         int32_t at = other_end(edges[from], v), previous = from;
         int n = 1;
-        for (; n < length; ++n) {
+        for (; n < length; ++n)
+        {
             const uint32_t degree = incidence.degree[at];
             if (degree < 2)
                 break;
@@ -231,8 +233,7 @@ void add_long_chains(Random &random, double share, int32_t side, const std::vect
 
 }  // namespace
 
-void make_grid_network(const GridNetworkOptions &options,
-                       std::vector<edge> &edges,
+void make_grid_network(const GridNetworkOptions &options, std::vector<edge> &edges,
                        std::vector<restriction> &restrictions)
 {
     edges.clear();
@@ -247,7 +248,8 @@ void make_grid_network(const GridNetworkOptions &options,
     add_turn_restrictions(random, side, edges, incidence, restrictions);
     if (options.two_edge_chains)
         add_two_edge_chains(random, side, edges, incidence, restrictions);
-    if (options.long_chain_share > 0) {
+    if (options.long_chain_share > 0)
+    {
         Random chains(options.seed ^ 0x5DEECE66DULL);
         add_long_chains(chains, options.long_chain_share, side, edges, incidence, restrictions);
     }
@@ -258,10 +260,11 @@ GridNetwork make_grid_network(const GridNetworkOptions &options)
     GridNetwork network;
     network.side = options.side;
     make_grid_network(options, network.edges, network.restrictions);
-    if (options.side >= 2) {
+    if (options.side >= 2)
+    {
         network.end_vertex = options.side * options.side - 1;
-        network.start_edge_id = 1;  /* (0,0)-(0,1), the first edge laid */
-        network.end_edge_id = static_cast<int32_t>(network.edges.size());  /* the last one */
+        network.start_edge_id = 1; /* (0,0)-(0,1), the first edge laid */
+        network.end_edge_id = static_cast<int32_t>(network.edges.size()); /* the last one */
     }
     return network;
 }
@@ -279,7 +282,8 @@ GridNetwork shuffle_grid_network(const GridNetwork &network, uint64_t seed)
     GridNetwork shuffled;
     shuffled.side = network.side;
     shuffled.edges.reserve(network.edges.size());
-    for (int32_t row : row_of) {
+    for (int32_t row : row_of)
+    {
         edge e = network.edges[static_cast<size_t>(row)];
         e.id = new_edge_id(e.id);
         e.source = vertex_id[static_cast<size_t>(e.source)];
@@ -287,12 +291,14 @@ GridNetwork shuffle_grid_network(const GridNetwork &network, uint64_t seed)
         shuffled.edges.push_back(e);
     }
     shuffled.restrictions = network.restrictions;
-    for (restriction &r : shuffled.restrictions) {
+    for (restriction &r : shuffled.restrictions)
+    {
         r.target_id = new_edge_id(r.target_id);
         for (int k = 0; k < via_length(r); ++k)
             r.via[k] = new_edge_id(r.via[k]);
     }
-    if (vertices > 0) {
+    if (vertices > 0)
+    {
         shuffled.start_vertex = vertex_id[static_cast<size_t>(network.start_vertex)];
         shuffled.end_vertex = vertex_id[static_cast<size_t>(network.end_vertex)];
     }
@@ -313,15 +319,17 @@ bool write_edges_csv(FILE *out, const std::vector<edge> &edges)
 {
     bool ok = fputs("id,source,target,cost,reverse_cost\n", out) >= 0;
     for (const edge &e : edges)
-        ok = ok && fprintf(out, "%" PRId32 ",%" PRId32 ",%" PRId32 ",%.17g,%.17g\n",
-                           e.id, e.source, e.target, e.cost, e.reverse_cost) > 0;
+        ok = ok &&
+            fprintf(out, "%" PRId32 ",%" PRId32 ",%" PRId32 ",%.17g,%.17g\n", e.id, e.source, e.target,
+                    e.cost, e.reverse_cost) > 0;
     return ok;
 }
 
 bool write_restrictions_csv(FILE *out, const std::vector<restriction> &restrictions)
 {
     bool ok = fputs("target_id,via_path,to_cost\n", out) >= 0;
-    for (const restriction &r : restrictions) {
+    for (const restriction &r : restrictions)
+    {
         ok = ok && fprintf(out, "%" PRId32 ",\"", r.target_id) > 0;
         for (int k = 0; k < via_length(r); ++k)
             ok = ok && fprintf(out, k ? ",%" PRId32 : "%" PRId32, r.via[k]) > 0;
@@ -330,14 +338,15 @@ bool write_restrictions_csv(FILE *out, const std::vector<restriction> &restricti
     return ok;
 }
 
-namespace {
+namespace
+{
 
 /* Where an edge lies: the street it belongs to and its place along it. */
 struct StreetPlace
 {
     bool east_west;
-    int32_t street;    /* row of an east-west street, column of a north-south one */
-    int32_t position;  /* column or row of the edge's lower end */
+    int32_t street;   /* row of an east-west street, column of a north-south one */
+    int32_t position; /* column or row of the edge's lower end */
 };
 
 StreetPlace street_place(const edge &e, int32_t side)
@@ -355,12 +364,15 @@ StreetPlace street_place(const edge &e, int32_t side)
 uint64_t hilbert_index(uint32_t order, uint32_t x, uint32_t y)
 {
     uint64_t d = 0;
-    for (uint32_t s = order / 2; s > 0; s /= 2) {
+    for (uint32_t s = order / 2; s > 0; s /= 2)
+    {
         const uint32_t rx = (x & s) ? 1 : 0;
         const uint32_t ry = (y & s) ? 1 : 0;
         d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
-        if (ry == 0) {
-            if (rx == 1) {
+        if (ry == 0)
+        {
+            if (rx == 1)
+            {
                 x = s - 1 - (x & (s - 1));
                 y = s - 1 - (y & (s - 1));
             }
@@ -397,8 +409,8 @@ constexpr int32_t kMaxWayEdges = 12;
 size_t street_slot(const StreetPlace &place, int32_t side)
 {
     return (static_cast<size_t>(place.east_west ? 0 : side) + static_cast<size_t>(place.street)) *
-               static_cast<size_t>(side) +
-           static_cast<size_t>(place.position);
+        static_cast<size_t>(side) +
+        static_cast<size_t>(place.position);
 }
 
 std::vector<int32_t> way_ids(Random &random, int32_t side)
@@ -406,7 +418,8 @@ std::vector<int32_t> way_ids(Random &random, int32_t side)
     std::vector<int32_t> way_of(2 * static_cast<size_t>(side) * side);
     int32_t ways = 0;
     for (int32_t street = 0; street < 2 * side; ++street)
-        for (int32_t position = 0; position < side;) {
+        for (int32_t position = 0; position < side;)
+        {
             const int32_t length = kMinWayEdges +
                 static_cast<int32_t>(random.below(kMaxWayEdges - kMinWayEdges + 1));
             for (int32_t k = 0; k < length && position < side; ++k, ++position)
@@ -433,14 +446,14 @@ std::vector<uint64_t> layout_keys(const GridNetwork &network, GridLayout layout,
     uint32_t order = 1;
     while (order < static_cast<uint32_t>(side))
         order *= 2;
-    for (size_t i = 0; i < network.edges.size(); ++i) {
+    for (size_t i = 0; i < network.edges.size(); ++i)
+    {
         const StreetPlace p = street_place(network.edges[i], side);
         const uint64_t street = static_cast<uint64_t>(p.street), position = static_cast<uint64_t>(p.position);
         const uint64_t north = p.east_west ? 0 : 1;
-        switch (layout) {
-        case GridLayout::kTwoPass:
-            keys[i] = north << 62 | street << 31 | position;
-            break;
+        switch (layout)
+        {
+        case GridLayout::kTwoPass: keys[i] = north << 62 | street << 31 | position; break;
         case GridLayout::kStreetName:
             /* "Avenue ..." (north-south) sorts before "Street ...". */
             keys[i] = (1 - north) << 62 | static_cast<uint64_t>(ranks[p.street]) << 31 | position;
@@ -448,17 +461,15 @@ std::vector<uint64_t> layout_keys(const GridNetwork &network, GridLayout layout,
         case GridLayout::kWayId:
             keys[i] = static_cast<uint64_t>(way_of[street_slot(p, side)]) << 31 | position;
             break;
-        case GridLayout::kClustered: {
+        case GridLayout::kClustered:
+        {
             const uint32_t row = p.east_west ? p.street : p.position;
             const uint32_t col = p.east_west ? p.position : p.street;
             keys[i] = hilbert_index(order, col, row) << 1 | north;
             break;
         }
-        case GridLayout::kRandomRows:
-            keys[i] = random.next();
-            break;
-        default:
-            keys[i] = i;
+        case GridLayout::kRandomRows: keys[i] = random.next(); break;
+        default: keys[i] = i;
         }
     }
     return keys;
@@ -466,13 +477,14 @@ std::vector<uint64_t> layout_keys(const GridNetwork &network, GridLayout layout,
 
 }  // namespace
 
-const GridLayout kAllGridLayouts[7] = {GridLayout::kRows,      GridLayout::kTwoPass,    GridLayout::kStreetName,
-                                       GridLayout::kWayId,     GridLayout::kClustered,  GridLayout::kRandomRows,
+const GridLayout kAllGridLayouts[7] = {GridLayout::kRows,    GridLayout::kTwoPass,   GridLayout::kStreetName,
+                                       GridLayout::kWayId,   GridLayout::kClustered, GridLayout::kRandomRows,
                                        GridLayout::kShuffled};
 
 const char *grid_layout_name(GridLayout layout)
 {
-    switch (layout) {
+    switch (layout)
+    {
     case GridLayout::kRows: return "rows";
     case GridLayout::kTwoPass: return "two-pass";
     case GridLayout::kStreetName: return "street-name";
@@ -487,7 +499,8 @@ const char *grid_layout_name(GridLayout layout)
 bool parse_grid_layout(const char *name, GridLayout *layout)
 {
     for (GridLayout candidate : kAllGridLayouts)
-        if (strcmp(name, grid_layout_name(candidate)) == 0) {
+        if (strcmp(name, grid_layout_name(candidate)) == 0)
+        {
             *layout = candidate;
             return true;
         }

@@ -21,12 +21,12 @@ constexpr double kForbiddenTurnCost = 1e15;
 
 struct GridNetworkOptions
 {
-    int32_t  side = 707;            /* intersections per row and per column */
+    int32_t side = 707; /* intersections per row and per column */
     uint64_t seed = 1;
-    bool     two_edge_chains = true; /* add some (target, [a, b]) restrictions */
+    bool two_edge_chains = true; /* add some (target, [a, b]) restrictions */
     /* Share of the intersections that also get a chain of 2 to 5 via edges
      * (the long-chain variant); 0 for none. */
-    double   long_chain_share = 0.0;
+    double long_chain_share = 0.0;
 };
 
 /*
@@ -40,10 +40,10 @@ struct GridNetwork
     int32_t side = 0;
     std::vector<edge> edges;
     std::vector<restriction> restrictions;
-    int32_t start_vertex = 0;   /* corner (0, 0) */
-    int32_t end_vertex = 0;     /* corner (side - 1, side - 1) */
-    int32_t start_edge_id = 0;  /* an edge at start_vertex */
-    int32_t end_edge_id = 0;    /* an edge at end_vertex */
+    int32_t start_vertex = 0;  /* corner (0, 0) */
+    int32_t end_vertex = 0;    /* corner (side - 1, side - 1) */
+    int32_t start_edge_id = 0; /* an edge at start_vertex */
+    int32_t end_edge_id = 0;   /* an edge at end_vertex */
 };
 
 /*
@@ -57,8 +57,7 @@ struct GridNetwork
  * drawn from a stream of their own, so the long-chain variant is the same
  * network plus a tail.
  */
-void make_grid_network(const GridNetworkOptions &options,
-                       std::vector<edge> &edges,
+void make_grid_network(const GridNetworkOptions &options, std::vector<edge> &edges,
                        std::vector<restriction> &restrictions);
 
 GridNetwork make_grid_network(const GridNetworkOptions &options);
@@ -88,7 +87,16 @@ GridNetwork shuffle_grid_network(const GridNetwork &network, uint64_t seed);
  *                as a table clustered on a spatial index
  *   kRandomRows: the rows in random order, the ids as generated
  */
-enum class GridLayout { kRows, kTwoPass, kStreetName, kWayId, kClustered, kRandomRows, kShuffled };
+enum class GridLayout
+{
+    kRows,
+    kTwoPass,
+    kStreetName,
+    kWayId,
+    kClustered,
+    kRandomRows,
+    kShuffled
+};
 
 /* The layout's name as the programs take it ("two-pass", ...); false for an
  * unknown name. */

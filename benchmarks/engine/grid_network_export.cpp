@@ -19,20 +19,22 @@
 
 #include "grid_network.h"
 
-namespace {
+namespace
+{
 
 int usage()
 {
     fputs("usage: grid_network_export [--side=N] [--seed=S] [--no-chains] "
-          "[--long-chains=SHARE] [--shuffle] [--layout=NAME] EDGES.csv RESTRICTIONS.csv\n", stderr);
+          "[--long-chains=SHARE] [--shuffle] [--layout=NAME] EDGES.csv RESTRICTIONS.csv\n",
+          stderr);
     return 2;
 }
 
-bool write_file(const char *path, bool (*write)(FILE *, const GridNetwork &),
-                const GridNetwork &network)
+bool write_file(const char *path, bool (*write)(FILE *, const GridNetwork &), const GridNetwork &network)
 {
     FILE *out = fopen(path, "w");
-    if (!out) {
+    if (!out)
+    {
         perror(path);
         return false;
     }
@@ -51,7 +53,8 @@ int main(int argc, char **argv)
     const char *paths[2] = {nullptr, nullptr};
     GridLayout layout = GridLayout::kRows;
     int npaths = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
+    {
         const char *arg = argv[i];
         if (strncmp(arg, "--side=", 7) == 0)
             options.side = atoi(arg + 7);
@@ -61,7 +64,8 @@ int main(int argc, char **argv)
             options.two_edge_chains = false;
         else if (strcmp(arg, "--shuffle") == 0)
             layout = GridLayout::kShuffled;
-        else if (strncmp(arg, "--layout=", 9) == 0) {
+        else if (strncmp(arg, "--layout=", 9) == 0)
+        {
             if (!parse_grid_layout(arg + 9, &layout))
                 return usage();
         }
@@ -78,16 +82,16 @@ int main(int argc, char **argv)
     GridNetwork network = make_grid_network(options);
     if (layout != GridLayout::kRows)
         network = lay_out_grid_network(network, layout, options.seed);
-    bool ok = write_file(paths[0], [](FILE *out, const GridNetwork &n) {
-        return write_edges_csv(out, n.edges);
-    }, network);
-    ok = ok && write_file(paths[1], [](FILE *out, const GridNetwork &n) {
-        return write_restrictions_csv(out, n.restrictions);
-    }, network);
+    bool ok = write_file(
+        paths[0], [](FILE *out, const GridNetwork &n) { return write_edges_csv(out, n.edges); }, network);
+    ok = ok &&
+        write_file(
+             paths[1],
+             [](FILE *out, const GridNetwork &n) { return write_restrictions_csv(out, n.restrictions); },
+             network);
     if (!ok)
         return 1;
-    printf("%zu edges, %zu restrictions, start vertex %d, end vertex %d\n",
-           network.edges.size(), network.restrictions.size(),
-           network.start_vertex, network.end_vertex);
+    printf("%zu edges, %zu restrictions, start vertex %d, end vertex %d\n", network.edges.size(),
+           network.restrictions.size(), network.start_vertex, network.end_vertex);
     return 0;
 }

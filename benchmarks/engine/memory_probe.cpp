@@ -17,7 +17,8 @@ void *__mmap(void *address, size_t length, int protection, int flags, int fd, of
 int __munmap(void *address, size_t length);
 }
 
-namespace {
+namespace
+{
 
 bool counting = false;
 long long live = 0;
@@ -25,7 +26,8 @@ long long peak = 0;
 
 inline void note_added(void *block)
 {
-    if (counting && block) {
+    if (counting && block)
+    {
         live += static_cast<long long>(malloc_usable_size(block));
         if (live > peak)
             peak = live;
@@ -52,11 +54,20 @@ MemoryProbe::MemoryProbe()
     counting = true;
 }
 
-MemoryProbe::~MemoryProbe() { counting = false; }
+MemoryProbe::~MemoryProbe()
+{
+    counting = false;
+}
 
-long long MemoryProbe::peak_bytes() const { return peak; }
+long long MemoryProbe::peak_bytes() const
+{
+    return peak;
+}
 
-long long MemoryProbe::live_bytes() const { return live; }
+long long MemoryProbe::live_bytes() const
+{
+    return live;
+}
 
 /* The replacements: glibc's allocator with the counting around it. */
 extern "C" {
@@ -85,12 +96,16 @@ void *realloc(void *block, size_t size)
 {
     size_t before = (counting && block) ? malloc_usable_size(block) : 0;
     void *moved = __libc_realloc(block, size);
-    if (counting) {
-        if (moved) {
+    if (counting)
+    {
+        if (moved)
+        {
             live -= static_cast<long long>(before);
             note_added(moved);
-        } else if (size == 0 && block) {
-            live -= static_cast<long long>(before);  /* realloc(p, 0) freed p */
+        }
+        else if (size == 0 && block)
+        {
+            live -= static_cast<long long>(before); /* realloc(p, 0) freed p */
         }
     }
     return moved;
@@ -119,14 +134,18 @@ int posix_memalign(void **out, size_t alignment, size_t size)
     return 0;
 }
 
-void *valloc(size_t size) { return memalign(4096, size); }
+void *valloc(size_t size)
+{
+    return memalign(4096, size);
+}
 
 /* The engine maps its large blocks itself; glibc's allocator maps through
  * its internal entry points, so nothing is counted twice. */
 void *mmap(void *address, size_t length, int protection, int flags, int fd, off_t offset)
 {
     void *mapped = __mmap(address, length, protection, flags, fd, offset);
-    if (counting && mapped != MAP_FAILED && (flags & MAP_ANONYMOUS)) {
+    if (counting && mapped != MAP_FAILED && (flags & MAP_ANONYMOUS))
+    {
         live += static_cast<long long>(length);
         if (live > peak)
             peak = live;

@@ -17,8 +17,8 @@
 class MemoryProbe
 {
 public:
-    MemoryProbe();   /* starts counting from zero live bytes */
-    ~MemoryProbe();  /* stops counting */
+    MemoryProbe();  /* starts counting from zero live bytes */
+    ~MemoryProbe(); /* stops counting */
     MemoryProbe(const MemoryProbe &) = delete;
     MemoryProbe &operator=(const MemoryProbe &) = delete;
 

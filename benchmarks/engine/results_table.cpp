@@ -7,7 +7,8 @@ const char *const kBuildCase = "build";
 const char *const kWholeCase = "build+search";
 const char *const kFastestStatistic = "min";
 
-namespace {
+namespace
+{
 
 constexpr double kNotRun = std::numeric_limits<double>::quiet_NaN();
 
@@ -21,24 +22,31 @@ std::string case_name(const char *side, const char *what)
 void ResultsTable::ReportRuns(const std::vector<Run> &runs)
 {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run &run : runs) {
+    for (const Run &run : runs)
+    {
         if (run.error_occurred)
             continue;
         const std::string &name = run.run_name.function_name;
         double ms = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
-        if (run.run_type == Run::RT_Iteration) {
+        if (run.run_type == Run::RT_Iteration)
+        {
             /* A single repetition gets no aggregates: it is both figures. */
             median_ms_.emplace(name, ms);
             fastest_ms_.emplace(name, ms);
-        } else if (run.aggregate_name == "median") {
+        }
+        else if (run.aggregate_name == "median")
+        {
             median_ms_[name] = ms;
-        } else if (run.aggregate_name == kFastestStatistic) {
+        }
+        else if (run.aggregate_name == kFastestStatistic)
+        {
             fastest_ms_[name] = ms;
         }
     }
 }
 
-namespace {
+namespace
+{
 
 double lookup(const std::map<std::string, double> &figures, const std::string &name)
 {
@@ -48,9 +56,15 @@ double lookup(const std::map<std::string, double> &figures, const std::string &n
 
 }  // namespace
 
-double ResultsTable::median_ms(const std::string &name) const { return lookup(median_ms_, name); }
+double ResultsTable::median_ms(const std::string &name) const
+{
+    return lookup(median_ms_, name);
+}
 
-double ResultsTable::fastest_ms(const std::string &name) const { return lookup(fastest_ms_, name); }
+double ResultsTable::fastest_ms(const std::string &name) const
+{
+    return lookup(fastest_ms_, name);
+}
 
 void ResultsTable::set_peak_bytes(const std::string &name, long long bytes)
 {
@@ -79,8 +93,8 @@ void ResultsTable::print_summary(FILE *out, size_t edge_count) const
         return f;
     };
     auto row = [out](const char *label, const Figures &f, const char *unit) {
-        fprintf(out, "%-28s %12.2f%s %12.2f%s %12.2f%s %14.1f %14.1f\n", label,
-                f.build, unit, f.search, unit, f.whole, unit, f.build_bytes, f.whole_bytes);
+        fprintf(out, "%-28s %12.2f%s %12.2f%s %12.2f%s %14.1f %14.1f\n", label, f.build, unit, f.search, unit,
+                f.whole, unit, f.build_bytes, f.whole_bytes);
     };
     Figures engine = figures("engine_vertex");
     Figures peer = figures("peer");
@@ -89,14 +103,14 @@ void ResultsTable::print_summary(FILE *out, size_t edge_count) const
     edge_mode.build = engine.build;
     edge_mode.search = edge_mode.whole - engine.build;
     edge_mode.build_bytes = engine.build_bytes;
-    Figures ratio{engine.build / peer.build, engine.search / peer.search,
-                  engine.whole / peer.whole, engine.build_bytes / peer.build_bytes,
-                  engine.whole_bytes / peer.whole_bytes};
+    Figures ratio{engine.build / peer.build, engine.search / peer.search, engine.whole / peer.whole,
+                  engine.build_bytes / peer.build_bytes, engine.whole_bytes / peer.whole_bytes};
 
-    fprintf(out, "\nmedian wall time; search = build+search - build; "
-                 "peak = heap bytes per input edge above what lived before the call\n");
-    fprintf(out, "%-28s %14s %14s %14s %14s %14s\n", "", "build", "search", "build+search",
-            "peak (build)", "peak (both)");
+    fprintf(out,
+            "\nmedian wall time; search = build+search - build; "
+            "peak = heap bytes per input edge above what lived before the call\n");
+    fprintf(out, "%-28s %14s %14s %14s %14s %14s\n", "", "build", "search", "build+search", "peak (build)",
+            "peak (both)");
     row("engine, vertex to vertex", engine, "ms");
     row("peer (Boost.Graph)", peer, "ms");
     row("engine / peer", ratio, "  ");
@@ -107,18 +121,18 @@ void ResultsTable::print_summary(FILE *out, size_t edge_count) const
                            shuffled.whole_bytes / engine.whole_bytes};
     row("engine, shuffled rows", shuffled, "ms");
     row("shuffled / ordered", shuffled_ratio, "  ");
-    fprintf(out, "(*) build as for the vertex request: same graph and rule table, "
-                 "four virtual edges more\n");
-    auto fastest = [this](const char *side, const char *what) {
-        return fastest_ms(case_name(side, what));
-    };
+    fprintf(out,
+            "(*) build as for the vertex request: same graph and rule table, "
+            "four virtual edges more\n");
+    auto fastest = [this](const char *side, const char *what) { return fastest_ms(case_name(side, what)); };
     double fast_build = fastest("engine_vertex", kBuildCase) / fastest("peer", kBuildCase);
     double fast_whole = fastest("engine_vertex", kWholeCase) / fastest("peer", kWholeCase);
     double fast_search = (fastest("engine_vertex", kWholeCase) - fastest("engine_vertex", kBuildCase)) /
-                         (fastest("peer", kWholeCase) - fastest("peer", kBuildCase));
+        (fastest("peer", kWholeCase) - fastest("peer", kBuildCase));
     fprintf(out, "engine / peer from the fastest runs: build %.2f, search %.2f, build+search %.2f\n",
             fast_build, fast_search, fast_whole);
-    fprintf(out, "\ntargets: engine/peer build+search <= 0.50 (now %.2f); "
-                 "engine peak <= 160 B/edge (now %.1f); shuffled/ordered build+search <= 1.10 (now %.2f)\n",
+    fprintf(out,
+            "\ntargets: engine/peer build+search <= 0.50 (now %.2f); "
+            "engine peak <= 160 B/edge (now %.1f); shuffled/ordered build+search <= 1.10 (now %.2f)\n",
             ratio.whole, engine.whole_bytes, shuffled_ratio.whole);
 }

@@ -19,16 +19,15 @@
 
 struct RouteCheck
 {
-    std::string problem;      /* first break in the route; empty when it is whole */
-    double total = 0.0;       /* sum of the rows' costs */
+    std::string problem;       /* first break in the route; empty when it is whole */
+    double total = 0.0;        /* sum of the rows' costs */
     double priced_total = 0.0; /* the same route priced from the network */
     size_t mispriced_rows = 0; /* rows whose cost differs from that pricing */
     std::string first_mispriced;
 };
 
-RouteCheck check_vertex_route(const std::vector<edge> &edges,
-                              const std::vector<restriction> &restrictions,
-                              int32_t start_vertex, int32_t end_vertex,
-                              const path_element *rows, size_t row_count);
+RouteCheck check_vertex_route(const std::vector<edge> &edges, const std::vector<restriction> &restrictions,
+                              int32_t start_vertex, int32_t end_vertex, const path_element *rows,
+                              size_t row_count);
 
 #endif /* VELMORA_ROUTE_CHECK_H */

@@ -17,7 +17,8 @@
 #include "route_check.h"
 #include "trsp_boundary.h"
 
-namespace {
+namespace
+{
 
 constexpr double kNoRoute = std::numeric_limits<double>::infinity();
 
@@ -35,8 +36,8 @@ restriction make_rule(int32_t target, double cost, std::initializer_list<int32_t
     return r;
 }
 
-double peer_cost(const std::vector<edge> &edges, const std::vector<restriction> &rules,
-                 int32_t start, int32_t end)
+double peer_cost(const std::vector<edge> &edges, const std::vector<restriction> &rules, int32_t start,
+                 int32_t end)
 {
     EdgeExpandedPeer peer(edges.data(), edges.size(), rules.data(), rules.size(), start, end);
     return peer.search();
@@ -72,33 +73,46 @@ TEST(EdgeExpandedPeer, HandWorkedNetworks)
         {"NaN cost is closed", {make_edge(1, 0, 1, std::nan(""), 1)}, {}, 0, 1, kNoRoute},
         {"straight on", square(), {}, 0, 2, 2},
         {"forbidden turn takes the detour", square(), {make_rule(2, 1e15, {1})}, 0, 2, 3},
-        {"two forbidden turns leave no route", square(), {make_rule(2, 1e15, {1}), make_rule(4, 1e15, {3})}, 0, 2, kNoRoute},
+        {"two forbidden turns leave no route",
+         square(),
+         {make_rule(2, 1e15, {1}), make_rule(4, 1e15, {3})},
+         0,
+         2,
+         kNoRoute},
         {"dear turn loses to the detour", square(), {make_rule(2, 5, {1})}, 0, 2, 3},
         {"cheap turn keeps the way", square(), {make_rule(2, 0.5, {1})}, 0, 2, 2.5},
         {"rules on one turn add up", square(), {make_rule(2, 0.25, {1}), make_rule(2, 0.25, {1})}, 0, 2, 2.5},
         {"turn rule holds in every direction", square(), {make_rule(1, 5, {2})}, 2, 0, 3},
         {"rule without via prices entries", square(), {make_rule(2, 50, {})}, 0, 2, 3},
         {"first edge pays no rule", square(), {make_rule(1, 50, {}), make_rule(1, 50, {2})}, 0, 2, 2},
-        {"rules naming no edge never apply", square(), {make_rule(2, 1e15, {99}), make_rule(99, 1e15, {1})}, 0, 2, 2},
+        {"rules naming no edge never apply",
+         square(),
+         {make_rule(2, 1e15, {99}), make_rule(99, 1e15, {1})},
+         0,
+         2,
+         2},
         {"no U-turn onto the same edge", {make_edge(1, 0, 1, 1, 1)}, {}, 0, 0, kNoRoute},
         {"parallel edge is a way back", {make_edge(1, 0, 1, 1, 1), make_edge(2, 0, 1, 2, 2)}, {}, 0, 0, 3},
         {"first record of an id counts", {make_edge(1, 0, 1, 5, 5), make_edge(1, 0, 1, 1, 1)}, {}, 0, 1, 5},
         {"start vertex absent", square(), {}, 7, 2, kNoRoute},
         {"end vertex absent", square(), {}, 0, 7, kNoRoute},
     };
-    for (const HandCase &c : cases) {
+    for (const HandCase &c : cases)
+    {
         EXPECT_EQ(peer_cost(c.edges, c.rules, c.start, c.end), c.expected) << c.name;
         /* The same network with widely spread ids takes the sorted id maps. */
         auto spread_edge = [](int32_t id) { return id * 1000003; };
         auto spread_node = [](int32_t id) { return id * 1000000 - 3000000; };
         std::vector<edge> edges = c.edges;
-        for (edge &e : edges) {
+        for (edge &e : edges)
+        {
             e.id = spread_edge(e.id);
             e.source = spread_node(e.source);
             e.target = spread_node(e.target);
         }
         std::vector<restriction> rules = c.rules;
-        for (restriction &r : rules) {
+        for (restriction &r : rules)
+        {
             r.target_id = spread_edge(r.target_id);
             for (int32_t &via : r.via)
                 via = via < 0 ? via : spread_edge(via);
@@ -117,7 +131,8 @@ TEST(EdgeExpandedPeer, RouteRowsCarryTheirOwnTurnCost)
     std::vector<path_element> rows = peer.route();
     ASSERT_EQ(rows.size(), 3u);
     const path_element expected[] = {{0, 1, 1.0}, {1, 2, 1.5}, {2, -1, 0.0}};
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
         EXPECT_EQ(rows[i].vertex_id, expected[i].vertex_id) << i;
         EXPECT_EQ(rows[i].edge_id, expected[i].edge_id) << i;
         EXPECT_EQ(rows[i].cost, expected[i].cost) << i;
@@ -138,8 +153,8 @@ TEST(EdgeExpandedPeer, CountsTheRulesItCannotModel)
  * Brute force over edge traversals straight from the arrays: relax every
  * allowed turn until nothing changes.  Rules with one via edge or none.
  */
-double relaxed_cost(const std::vector<edge> &edges, const std::vector<restriction> &rules,
-                    int32_t start, int32_t end)
+double relaxed_cost(const std::vector<edge> &edges, const std::vector<restriction> &rules, int32_t start,
+                    int32_t end)
 {
     const size_t m = edges.size();
     std::vector<double> best(2 * m, kNoRoute);
@@ -147,7 +162,8 @@ double relaxed_cost(const std::vector<edge> &edges, const std::vector<restrictio
         *slot = edges[f].source == from_vertex ? 0 : 1;
         return *slot == 0 ? edges[f].cost : edges[f].reverse_cost;
     };
-    for (size_t f = 0; f < m; ++f) {
+    for (size_t f = 0; f < m; ++f)
+    {
         size_t slot;
         if (edges[f].source != start && edges[f].target != start)
             continue;
@@ -155,14 +171,17 @@ double relaxed_cost(const std::vector<edge> &edges, const std::vector<restrictio
         if (c >= 0)
             best[2 * f + slot] = c;
     }
-    for (bool changed = true; changed;) {
+    for (bool changed = true; changed;)
+    {
         changed = false;
-        for (size_t u = 0; u < 2 * m; ++u) {
+        for (size_t u = 0; u < 2 * m; ++u)
+        {
             if (best[u] == kNoRoute)
                 continue;
             const edge &e = edges[u / 2];
             int32_t at = u % 2 == 0 ? e.target : e.source;
-            for (size_t f = 0; f < m; ++f) {
+            for (size_t f = 0; f < m; ++f)
+            {
                 if (f == u / 2 || (edges[f].source != at && edges[f].target != at))
                     continue;
                 size_t slot;
@@ -171,12 +190,12 @@ double relaxed_cost(const std::vector<edge> &edges, const std::vector<restrictio
                     continue;
                 double extra = 0;
                 for (const restriction &r : rules)
-                    if (r.target_id == edges[f].id &&
-                        (r.via[0] < 0 || (r.via[0] == e.id && r.via[1] < 0)))
+                    if (r.target_id == edges[f].id && (r.via[0] < 0 || (r.via[0] == e.id && r.via[1] < 0)))
                         extra += r.to_cost;
                 if (extra >= 1e15)
                     continue;
-                if (best[u] + c + extra < best[2 * f + slot] - 1e-9) {
+                if (best[u] + c + extra < best[2 * f + slot] - 1e-9)
+                {
                     best[2 * f + slot] = best[u] + c + extra;
                     changed = true;
                 }
@@ -184,7 +203,8 @@ double relaxed_cost(const std::vector<edge> &edges, const std::vector<restrictio
         }
     }
     double answer = kNoRoute;
-    for (size_t u = 0; u < 2 * m; ++u) {
+    for (size_t u = 0; u < 2 * m; ++u)
+    {
         const edge &e = edges[u / 2];
         if ((u % 2 == 0 ? e.target : e.source) == end && best[u] < answer)
             answer = best[u];
@@ -202,8 +222,10 @@ struct SmallGrid
 std::vector<SmallGrid> small_grids()
 {
     std::vector<SmallGrid> grids;
-    for (int32_t side = 3; side <= 6; ++side) {
-        for (uint64_t seed = 1; seed <= 12; ++seed) {
+    for (int32_t side = 3; side <= 6; ++side)
+    {
+        for (uint64_t seed = 1; seed <= 12; ++seed)
+        {
             GridNetworkOptions options;
             options.side = side;
             options.seed = seed;
@@ -211,16 +233,20 @@ std::vector<SmallGrid> small_grids()
             SmallGrid grid{make_grid_network(options), {}};
             std::vector<edge> &edges = grid.network.edges;
             /* Add one more rule per edge, alternately forbidding and penalising. */
-            for (size_t i = 0; i + 1 < edges.size(); ++i) {
+            for (size_t i = 0; i + 1 < edges.size(); ++i)
+            {
                 const edge &a = edges[i];
                 const edge &b = edges[(i * 7 + seed) % edges.size()];
-                bool touch = a.id != b.id && (a.source == b.source || a.source == b.target ||
-                                              a.target == b.source || a.target == b.target);
+                bool touch = a.id != b.id &&
+                    (a.source == b.source || a.source == b.target || a.target == b.source ||
+                     a.target == b.target);
                 if (touch)
                     grid.network.restrictions.push_back(make_rule(b.id, i % 2 ? 1e15 : 30.0, {a.id}));
             }
             const int32_t last = side * side - 1;
-            grid.requests = {{0, last}, {last, 0}, {side - 1, last - side + 1},
+            grid.requests = {{0, last},
+                             {last, 0},
+                             {side - 1, last - side + 1},
                              {static_cast<int32_t>(seed % (last + 1)), side + 1}};
             grids.push_back(std::move(grid));
         }
@@ -230,9 +256,11 @@ std::vector<SmallGrid> small_grids()
 
 TEST(EdgeExpandedPeer, MatchesBruteForceOnSmallGrids)
 {
-    for (const SmallGrid &grid : small_grids()) {
+    for (const SmallGrid &grid : small_grids())
+    {
         const GridNetwork &n = grid.network;
-        for (auto [start, end] : grid.requests) {
+        for (auto [start, end] : grid.requests)
+        {
             double expected = relaxed_cost(n.edges, n.restrictions, start, end);
             EdgeExpandedPeer peer(n.edges.data(), n.edges.size(), n.restrictions.data(),
                                   n.restrictions.size(), start, end);
@@ -241,8 +269,8 @@ TEST(EdgeExpandedPeer, MatchesBruteForceOnSmallGrids)
             if (got == kNoRoute)
                 continue;
             std::vector<path_element> rows = peer.route();
-            RouteCheck check = check_vertex_route(n.edges, n.restrictions, start, end,
-                                                  rows.data(), rows.size());
+            RouteCheck check = check_vertex_route(n.edges, n.restrictions, start, end, rows.data(),
+                                                  rows.size());
             ASSERT_EQ(check.problem, "") << "side " << n.side << " " << start << "->" << end;
             ASSERT_EQ(check.mispriced_rows, 0u) << check.first_mispriced;
         }
@@ -251,9 +279,11 @@ TEST(EdgeExpandedPeer, MatchesBruteForceOnSmallGrids)
 
 TEST(EdgeExpandedPeer, AgreesWithTheEngineOnSmallGrids)
 {
-    for (const SmallGrid &grid : small_grids()) {
+    for (const SmallGrid &grid : small_grids())
+    {
         const GridNetwork &n = grid.network;
-        for (auto [start, end] : grid.requests) {
+        for (auto [start, end] : grid.requests)
+        {
             EdgeExpandedPeer peer(n.edges.data(), n.edges.size(), n.restrictions.data(),
                                   n.restrictions.size(), start, end);
             double expected = peer.search();
@@ -262,11 +292,12 @@ TEST(EdgeExpandedPeer, AgreesWithTheEngineOnSmallGrids)
             const char *message = nullptr;
             int32_t code = trsp_node_wrapper(n.edges.data(), static_cast<uint32_t>(n.edges.size()),
                                              n.restrictions.data(),
-                                             static_cast<int32_t>(n.restrictions.size()),
-                                             start, end, true, true, &path, &count, &message);
-            std::string where = "side " + std::to_string(n.side) + " " + std::to_string(start) +
-                                "->" + std::to_string(end);
-            if (expected == kNoRoute) {
+                                             static_cast<int32_t>(n.restrictions.size()), start, end, true,
+                                             true, &path, &count, &message);
+            std::string where = "side " + std::to_string(n.side) + " " + std::to_string(start) + "->" +
+                std::to_string(end);
+            if (expected == kNoRoute)
+            {
                 EXPECT_EQ(code, -1) << where;
                 continue;
             }

@@ -14,7 +14,8 @@
 
 #include "grid_network.h"
 
-namespace {
+namespace
+{
 
 GridNetwork grid(int32_t side, uint64_t seed, bool chains = true)
 {
@@ -57,17 +58,20 @@ TEST(GridNetwork, SameOptionsSameNetwork)
     EXPECT_TRUE(same_edges(a.edges, b.edges));
     ASSERT_EQ(a.restrictions.size(), b.restrictions.size());
     EXPECT_EQ(memcmp(a.restrictions.data(), b.restrictions.data(),
-                     a.restrictions.size() * sizeof(restriction)), 0);
+                     a.restrictions.size() * sizeof(restriction)),
+              0);
     EXPECT_FALSE(same_edges(a.edges, c.edges));
 }
 
 TEST(GridNetwork, LayoutOfTheGrid)
 {
-    for (int32_t side : {2, 3, 10, 31}) {
+    for (int32_t side : {2, 3, 10, 31})
+    {
         GridNetwork n = grid(side, 3);
         ASSERT_EQ(n.edges.size(), static_cast<size_t>(2 * side * (side - 1))) << side;
         const int32_t far_corner = side * side - 1;
-        for (size_t i = 0; i < n.edges.size(); ++i) {
+        for (size_t i = 0; i < n.edges.size(); ++i)
+        {
             const edge &e = n.edges[i];
             EXPECT_EQ(e.id, static_cast<int32_t>(i) + 1);
             int32_t low = std::min(e.source, e.target), high = std::max(e.source, e.target);
@@ -98,18 +102,22 @@ TEST(GridNetwork, RestrictionsAreTurnsAtOneIntersection)
             return a.target;
         return -1;
     };
-    for (const restriction &r : n.restrictions) {
+    for (const restriction &r : n.restrictions)
+    {
         int vias = via_length(r);
         ASSERT_TRUE(vias == 1 || vias == 2);
         EXPECT_NE(r.target_id, r.via[0]);
         int32_t at = shared_vertex(r.target_id, r.via[0]);
         EXPECT_TRUE(at > 0 && at < n.end_vertex) << "no rule at either corner";
         EXPECT_TRUE(r.to_cost == kForbiddenTurnCost || (r.to_cost >= 20.0 && r.to_cost < 200.0));
-        if (vias == 2) {
+        if (vias == 2)
+        {
             ++chains;
             EXPECT_NE(r.via[1], r.via[0]);
             EXPECT_GE(shared_vertex(r.via[0], r.via[1]), 0);
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(chains, 0u) << "the chains come last";
         }
     }
@@ -118,7 +126,8 @@ TEST(GridNetwork, RestrictionsAreTurnsAtOneIntersection)
     EXPECT_TRUE(same_edges(n.edges, without.edges));
     ASSERT_EQ(without.restrictions.size(), n.restrictions.size() - chains);
     EXPECT_EQ(memcmp(without.restrictions.data(), n.restrictions.data(),
-                     without.restrictions.size() * sizeof(restriction)), 0);
+                     without.restrictions.size() * sizeof(restriction)),
+              0);
 }
 
 // The long-chain variant is the same network plus a tail of chains of 2 to
@@ -135,7 +144,8 @@ TEST(GridNetwork, LongChainsAreWalksAddedAtTheEnd)
     EXPECT_TRUE(same_edges(plain.edges, n.edges));
     ASSERT_GT(n.restrictions.size(), plain.restrictions.size());
     EXPECT_EQ(memcmp(plain.restrictions.data(), n.restrictions.data(),
-                     plain.restrictions.size() * sizeof(restriction)), 0);
+                     plain.restrictions.size() * sizeof(restriction)),
+              0);
     const size_t added = n.restrictions.size() - plain.restrictions.size();
     const size_t intersections = 60 * 60;
     EXPECT_GT(added, intersections * 3 / 100);
@@ -145,13 +155,15 @@ TEST(GridNetwork, LongChainsAreWalksAddedAtTheEnd)
         const edge &a = n.edges[a_id - 1], &b = n.edges[b_id - 1];
         return a.source == b.source || a.source == b.target || a.target == b.source || a.target == b.target;
     };
-    for (size_t k = plain.restrictions.size(); k < n.restrictions.size(); ++k) {
+    for (size_t k = plain.restrictions.size(); k < n.restrictions.size(); ++k)
+    {
         const restriction &r = n.restrictions[k];
         const int vias = via_length(r);
         ASSERT_TRUE(vias >= 2 && vias <= 5);
         ++lengths[vias];
         EXPECT_TRUE(meets(r.target_id, r.via[0]));
-        for (int j = 0; j + 1 < vias; ++j) {
+        for (int j = 0; j + 1 < vias; ++j)
+        {
             EXPECT_NE(r.via[j], r.via[j + 1]);
             EXPECT_TRUE(meets(r.via[j], r.via[j + 1]));
         }
@@ -164,24 +176,28 @@ TEST(GridNetwork, LongChainsAreWalksAddedAtTheEnd)
 TEST(GridNetwork, CsvLoadsBackToTheSameRecords)
 {
     GridNetwork n = grid(30, 11);
-    std::vector<std::string> edge_lines = lines(csv_text(
-        [](FILE *out, const GridNetwork &g) { return write_edges_csv(out, g.edges); }, n));
+    std::vector<std::string> edge_lines = lines(
+        csv_text([](FILE *out, const GridNetwork &g) { return write_edges_csv(out, g.edges); }, n));
     ASSERT_EQ(edge_lines.size(), n.edges.size() + 1);
     EXPECT_EQ(edge_lines[0], "id,source,target,cost,reverse_cost");
-    for (size_t i = 0; i < n.edges.size(); ++i) {
+    for (size_t i = 0; i < n.edges.size(); ++i)
+    {
         edge e;
-        ASSERT_EQ(sscanf(edge_lines[i + 1].c_str(), "%d,%d,%d,%lf,%lf", &e.id, &e.source,
-                         &e.target, &e.cost, &e.reverse_cost), 5);
-        EXPECT_TRUE(e.id == n.edges[i].id && e.source == n.edges[i].source &&
-                    e.target == n.edges[i].target && e.cost == n.edges[i].cost &&
-                    e.reverse_cost == n.edges[i].reverse_cost) << edge_lines[i + 1];
+        ASSERT_EQ(sscanf(edge_lines[i + 1].c_str(), "%d,%d,%d,%lf,%lf", &e.id, &e.source, &e.target, &e.cost,
+                         &e.reverse_cost),
+                  5);
+        EXPECT_TRUE(e.id == n.edges[i].id && e.source == n.edges[i].source && e.target == n.edges[i].target &&
+                    e.cost == n.edges[i].cost && e.reverse_cost == n.edges[i].reverse_cost)
+            << edge_lines[i + 1];
     }
 
-    std::vector<std::string> rule_lines = lines(csv_text(
-        [](FILE *out, const GridNetwork &g) { return write_restrictions_csv(out, g.restrictions); }, n));
+    std::vector<std::string> rule_lines = lines(
+        csv_text([](FILE *out, const GridNetwork &g) { return write_restrictions_csv(out, g.restrictions); },
+                 n));
     ASSERT_EQ(rule_lines.size(), n.restrictions.size() + 1);
     EXPECT_EQ(rule_lines[0], "target_id,via_path,to_cost");
-    for (size_t i = 0; i < n.restrictions.size(); ++i) {
+    for (size_t i = 0; i < n.restrictions.size(); ++i)
+    {
         const restriction &r = n.restrictions[i];
         std::string via = std::to_string(r.via[0]);
         if (via_length(r) == 2)

@@ -46,7 +46,8 @@ void CityBuilder::make_block(int row, int col)
             return false;
         way_node(a);
         const double across = rng.between(0.3, 0.7);
-        for (int k = 1; k <= inner; k++) {
+        for (int k = 1; k <= inner; k++)
+        {
             const double t = static_cast<double>(k) / (inner + 1);
             way_node(across_rows ? node_at(across, t) : node_at(t, across));
         }
@@ -61,18 +62,21 @@ void CityBuilder::make_block(int row, int col)
         way_node(a);
         const double u0 = rng.between(0.3, 0.7), v0 = rng.between(0.3, 0.7);
         uint32_t last = a;
-        for (int k = 1; k <= inner; k++) {
+        for (int k = 1; k <= inner; k++)
+        {
             last = node_at(u0 + 0.05 * k, v0 + 0.04 * k);
             way_node(last);
         }
         return last;
     };
 
-    for (int t = 0; t < 2; t++) {
+    for (int t = 0; t < 2; t++)
+    {
         if (!rng.chance(0.31))
             continue;
         const double kind = rng.unit();
-        if (kind < 0.20) {
+        if (kind < 0.20)
+        {
             if (!crossing(true, 1))
                 continue;
             way_tag("highway", "service");
@@ -99,12 +103,14 @@ void CityBuilder::make_block(int row, int col)
             way_tag("access", "delivery");
         else if (access < 0.38)
             way_tag("access", "permissive");
-        else if (access < 0.39) {
+        else if (access < 0.39)
+        {
             way_tag("access", "no");
             way_tag("motor_vehicle", "yes");
         }
         close_way();
-        if (kind < 0.45) {
+        if (kind < 0.45)
+        {
             /* A parking aisle: a loop starting and ending at the driveway's end. */
             const double u0 = rng.between(0.3, 0.6), v0 = rng.between(0.3, 0.6);
             way_node(end);
@@ -117,13 +123,17 @@ void CityBuilder::make_block(int row, int col)
             if (rng.chance(0.5))
                 way_tag("oneway", "yes");
             close_way();
-        } else if (kind > 0.95) {
+        }
+        else if (kind > 0.95)
+        {
             tag_node(end, "highway", "turning_circle");
         }
     }
 
-    if (rng.chance(0.27)) {
-        if (rng.chance(0.7) ? crossing(false, 2) : (spur(3) != kNone)) {
+    if (rng.chance(0.27))
+    {
+        if (rng.chance(0.7) ? crossing(false, 2) : (spur(3) != kNone))
+        {
             way_tag("highway", "footway");
             if (rng.chance(0.15))
                 way_tag("bicycle", rng.chance(0.5) ? "yes" : "designated");
@@ -135,10 +145,13 @@ void CityBuilder::make_block(int row, int col)
         }
     }
 
-    if (rng.chance(0.24)) {
+    if (rng.chance(0.24))
+    {
         const double kind = rng.unit();
-        if (kind < 0.25) {
-            if (spur(3) != kNone) {
+        if (kind < 0.25)
+        {
+            if (spur(3) != kNone)
+            {
                 way_tag("highway", "path");
                 if (rng.chance(0.2))
                     way_tag("bicycle", "designated");
@@ -146,8 +159,11 @@ void CityBuilder::make_block(int row, int col)
                     way_tag("foot", "designated");
                 close_way();
             }
-        } else if (kind < 0.42) {
-            if (crossing(false, 2)) {
+        }
+        else if (kind < 0.42)
+        {
+            if (crossing(false, 2))
+            {
                 way_tag("highway", "cycleway");
                 if (rng.chance(0.2))
                     way_tag("oneway", "yes");
@@ -155,22 +171,31 @@ void CityBuilder::make_block(int row, int col)
                     way_tag("foot", "yes");
                 close_way();
             }
-        } else if (kind < 0.50) {
-            if (spur(1) != kNone) {
+        }
+        else if (kind < 0.50)
+        {
+            if (spur(1) != kNone)
+            {
                 way_tag("highway", "steps");
                 way_tag("incline", "up");
                 close_way();
             }
-        } else if (kind < 0.58) {
-            if (spur(3) != kNone) {
+        }
+        else if (kind < 0.58)
+        {
+            if (spur(3) != kNone)
+            {
                 way_tag("highway", "track");
                 way_tag("tracktype", "grade2");
                 if (rng.chance(0.4))
                     way_tag("motor_vehicle", rng.chance(0.75) ? "agricultural" : "forestry");
                 close_way();
             }
-        } else if (kind < 0.66) {
-            if (crossing(true, 1)) {
+        }
+        else if (kind < 0.66)
+        {
+            if (crossing(true, 1))
+            {
                 way_tag("highway", "pedestrian");
                 if (rng.chance(0.5))
                     way_tag("name", name() + " Mall");
@@ -178,22 +203,31 @@ void CityBuilder::make_block(int row, int col)
                     way_tag("bicycle", "yes");
                 close_way();
             }
-        } else if (kind < 0.78) {
-            if (crossing(false, 1)) {
+        }
+        else if (kind < 0.78)
+        {
+            if (crossing(false, 1))
+            {
                 way_tag("highway", "living_street");
                 way_tag("name", name() + " Court");
                 close_way();
             }
-        } else if (kind < 0.88) {
-            if (crossing(true, 2)) {
+        }
+        else if (kind < 0.88)
+        {
+            if (crossing(true, 2))
+            {
                 way_tag("highway", "unclassified");
                 if (rng.chance(0.8))
                     way_tag("name", name() + " Passage");
                 close_way();
             }
-        } else {
+        }
+        else
+        {
             const uint32_t end = spur(2);
-            if (end != kNone) {
+            if (end != kNone)
+            {
                 way_tag("highway", "residential");
                 way_tag("name", name() + " Close");
                 close_way();
@@ -208,7 +242,8 @@ void CityBuilder::make_buildings_and_pois(int row, int col)
 {
     RandomStream &rng = block_rng_;
     double x = 0, y = 0;
-    for (int t = 0; t < 3; t++) {
+    for (int t = 0; t < 3; t++)
+    {
         if (!rng.chance(0.28))
             continue;
         const double u = rng.between(0.15, 0.85), v = rng.between(0.15, 0.85);
@@ -216,15 +251,17 @@ void CityBuilder::make_buildings_and_pois(int row, int col)
         const double half = rng.between(5, 11), turn = rng.between(0, M_PI / 2);
         const int corners = rng.chance(0.6) ? 4 : 5 + static_cast<int>(rng.below(6));
         const uint32_t first = static_cast<uint32_t>(city_.nodes());
-        for (int k = 0; k < corners; k++) {
+        for (int k = 0; k < corners; k++)
+        {
             const double a = turn + k * 2 * M_PI / corners;
             way_node(add_node(x + half * std::cos(a), y + half * std::sin(a)));
         }
         way_node(first);
-        static const char *const kinds[] = {"yes", "yes", "yes", "yes", "yes", "house", "house", "house",
-                                            "residential", "apartments"};
+        static const char *const kinds[] = {"yes",   "yes",   "yes",   "yes",         "yes",
+                                            "house", "house", "house", "residential", "apartments"};
         way_tag("building", kinds[rng.below(10)]);
-        if (rng.chance(0.6)) {
+        if (rng.chance(0.6))
+        {
             way_tag("addr:housenumber", std::to_string(1 + rng.below(180)));
             way_tag("addr:street", row_name_[row]);
         }
@@ -233,17 +270,20 @@ void CityBuilder::make_buildings_and_pois(int row, int col)
         close_way();
     }
 
-    if (rng.chance(0.02)) {
+    if (rng.chance(0.02))
+    {
         static const char *const uses[] = {"grass", "residential", "commercial", "industrial", "retail"};
         const uint32_t first = static_cast<uint32_t>(city_.nodes());
         const double corner[][2] = {{0.05, 0.05}, {0.5, 0.02}, {0.95, 0.05}, {0.95, 0.95}, {0.05, 0.95}};
-        for (const auto &c : corner) {
+        for (const auto &c : corner)
+        {
             block_point(row, col, c[0], c[1], x, y);
             way_node(add_node(x, y));
         }
         way_node(first);
         const char *use = uses[rng.below(5)];
-        if (rng.chance(0.2)) {
+        if (rng.chance(0.2))
+        {
             /* Drawn as a multipolygon: the tags are on the relation. */
             const uint32_t way = close_way();
             member('w', way, "outer");
@@ -251,15 +291,19 @@ void CityBuilder::make_buildings_and_pois(int row, int col)
             relation_tag("landuse", use);
             close_relation();
             count("multipolygon");
-        } else {
+        }
+        else
+        {
             way_tag("landuse", use);
             close_way();
         }
     }
 
-    if (rng.chance(0.8)) {
-        static const char *const pois[][2] = {{"amenity", "cafe"}, {"amenity", "restaurant"}, {"amenity", "bench"},
-                                              {"amenity", "school"}, {"shop", "bakery"}, {"shop", "supermarket"},
+    if (rng.chance(0.8))
+    {
+        static const char *const pois[][2] = {{"amenity", "cafe"},    {"amenity", "restaurant"},
+                                              {"amenity", "bench"},   {"amenity", "school"},
+                                              {"shop", "bakery"},     {"shop", "supermarket"},
                                               {"amenity", "parking"}, {"natural", "tree"}};
         block_point(row, col, rng.between(0.1, 0.9), rng.between(0.1, 0.9), x, y);
         const uint32_t node = add_node(x, y);

@@ -10,7 +10,8 @@
 #include <cmath>
 #include <numeric>
 
-namespace {
+namespace
+{
 
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kOriginLat = 52.40;
@@ -18,18 +19,21 @@ constexpr double kOriginLon = 13.10;
 /* Ids are handed out by tiles of this many blocks a side. */
 constexpr double kTileBlocks = 16.0;
 
-const char *const kAvenueNames[] = {
-    "Linden", "Oak", "Maple", "Cedar", "Elm", "Birch", "Willow", "Chestnut", "Aspen", "Poplar",
-    "Hazel", "Alder", "Rowan", "Spruce", "Juniper", "Magnolia", "Laurel", "Holly", "Ivy", "Hawthorn",
-    "Harbor", "Market", "Mill", "Church", "School", "Station", "Bridge", "Canal", "Garden", "Park"};
+const char *const kAvenueNames[] = {"Linden", "Oak",      "Maple",   "Cedar",    "Elm",    "Birch",
+                                    "Willow", "Chestnut", "Aspen",   "Poplar",   "Hazel",  "Alder",
+                                    "Rowan",  "Spruce",   "Juniper", "Magnolia", "Laurel", "Holly",
+                                    "Ivy",    "Hawthorn", "Harbor",  "Market",   "Mill",   "Church",
+                                    "School", "Station",  "Bridge",  "Canal",    "Garden", "Park"};
 const char *const kAvenueKinds[] = {"Avenue", "Road", "Boulevard", "Lane", "Way"};
 
 std::string ordinal(int n)
 {
     const int tens = n % 100;
     const char *suffix = "th";
-    if (tens < 11 || tens > 13) {
-        switch (n % 10) {
+    if (tens < 11 || tens > 13)
+    {
+        switch (n % 10)
+        {
         case 1: suffix = "st"; break;
         case 2: suffix = "nd"; break;
         case 3: suffix = "rd"; break;
@@ -44,7 +48,7 @@ std::string ordinal(int n)
 const char *street_class_name(StreetClass c)
 {
     static const char *const names[] = {"residential", "unclassified", "tertiary",
-                                        "secondary", "primary", "trunk"};
+                                        "secondary",   "primary",      "trunk"};
     return names[c];
 }
 
@@ -84,12 +88,12 @@ SyntheticCity CityBuilder::build()
     std::stable_sort(node_tag_list_.begin(), node_tag_list_.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     city_.node_tag_first.assign(city_.nodes() + 1, 0);
-    for (const auto &entry : node_tag_list_) {
+    for (const auto &entry : node_tag_list_)
+    {
         city_.node_tag_first[entry.first + 1]++;
         city_.node_tags.push_back(entry.second);
     }
-    std::partial_sum(city_.node_tag_first.begin(), city_.node_tag_first.end(),
-                     city_.node_tag_first.begin());
+    std::partial_sum(city_.node_tag_first.begin(), city_.node_tag_first.end(), city_.node_tag_first.begin());
     return std::move(city_);
 }
 
@@ -133,7 +137,8 @@ void CityBuilder::way_tag(const std::string &key, const std::string &value)
 uint32_t CityBuilder::close_way()
 {
     const uint32_t way = current_way();
-    for (uint32_t t = city_.way_tag_first.back(); t < city_.way_tags.size(); t++) {
+    for (uint32_t t = city_.way_tag_first.back(); t < city_.way_tags.size(); t++)
+    {
         const std::string &key = city_.strings[city_.way_tags[t].key];
         const std::string &value = city_.strings[city_.way_tags[t].value];
         if (key == "highway" || key == "oneway" || key == "junction" || key == "access" ||
@@ -187,7 +192,8 @@ uint32_t CityBuilder::arm_segment(uint32_t x, int arm) const
 {
     const int row = row_of(x), col = col_of(x);
     const uint32_t n = static_cast<uint32_t>(side_ - 1);
-    switch (arm) {
+    switch (arm)
+    {
     case 0: return col + 1 < side_ ? row * n + col : kNone;
     case 2: return col > 0 ? row * n + col - 1 : kNone;
     case 1: return row + 1 < side_ ? h_count_ + col * n + row : kNone;
@@ -210,8 +216,7 @@ uint32_t CityBuilder::arm_shape_near(uint32_t x, int arm) const
 {
     const uint32_t segment = arm_segment(x, arm);
     /* x is the start of its east and north segments, the end of the others. */
-    return arm <= 1 ? seg_shape_first_[segment]
-                    : seg_shape_first_[segment] + seg_shape_count_[segment] - 1;
+    return arm <= 1 ? seg_shape_first_[segment] : seg_shape_first_[segment] + seg_shape_count_[segment] - 1;
 }
 
 bool CityBuilder::interior(uint32_t x, int margin) const
@@ -233,10 +238,12 @@ void CityBuilder::block_point(int row, int col, double u, double v, double &x, d
 void CityBuilder::plan_lines()
 {
     const int offset = static_cast<int>(layout_rng_.below(8));
-    for (int pass = 0; pass < 2; pass++) {
+    for (int pass = 0; pass < 2; pass++)
+    {
         auto &classes = pass == 0 ? row_class_ : col_class_;
         auto &names = pass == 0 ? row_name_ : col_name_;
-        for (int line = 0; line < side_; line++) {
+        for (int line = 0; line < side_; line++)
+        {
             const int k = line + offset;
             StreetClass cls = kResidential;
             if (k % 128 == 64)
@@ -250,9 +257,12 @@ void CityBuilder::plan_lines()
             else if (layout_rng_.chance(0.10))
                 cls = kUnclassified;
             classes.push_back(cls);
-            if (pass == 0) {
+            if (pass == 0)
+            {
                 names.push_back(ordinal(line + 1) + " Street");
-            } else {
+            }
+            else
+            {
                 const size_t word = static_cast<size_t>(line) % (sizeof kAvenueNames / sizeof *kAvenueNames);
                 const size_t kind = static_cast<size_t>(line) / (sizeof kAvenueNames / sizeof *kAvenueNames);
                 std::string name = kAvenueNames[word];
@@ -277,8 +287,10 @@ void CityBuilder::plan_intersections()
     row_boundary_.assign(count, kRandomBoundary);
     col_boundary_.assign(count, kRandomBoundary);
     used_.assign(count, 0);
-    for (int row = 0; row < side_; row++) {
-        for (int col = 0; col < side_; col++) {
+    for (int row = 0; row < side_; row++)
+    {
+        for (int col = 0; col < side_; col++)
+        {
             const double x0 = col * block_m_, y0 = row * block_m_;
             const uint32_t x = at(row, col);
             pos_x_[x] = x0 + 45.0 * std::sin(y0 / 1700.0) + layout_rng_.between(-12, 12);
@@ -296,7 +308,8 @@ void CityBuilder::plan_intersections()
     seg_restricted_.assign(segments, 0);
     seg_way_.assign(segments, kNone);
     const uint32_t n = static_cast<uint32_t>(side_ - 1);
-    for (uint32_t segment = 0; segment < segments; segment++) {
+    for (uint32_t segment = 0; segment < segments; segment++)
+    {
         const bool horizontal = segment < h_count_;
         const uint32_t local = horizontal ? segment : segment - h_count_;
         const int line = static_cast<int>(local / n);
@@ -308,13 +321,16 @@ void CityBuilder::plan_intersections()
 void CityBuilder::make_intersection_nodes()
 {
     node_of_.resize(pos_x_.size());
-    for (uint32_t x = 0; x < pos_x_.size(); x++) {
+    for (uint32_t x = 0; x < pos_x_.size(); x++)
+    {
         const StreetClass top = std::max(row_class_[row_of(x)], col_class_[col_of(x)]);
-        if (roundabout_[x]) {
+        if (roundabout_[x])
+        {
             const double radius = top >= kSecondary ? 22.0 : 12.0;
             node_of_[x] = static_cast<uint32_t>(city_.nodes());
             for (int k = 0; k < 8; k++)
-                add_node(pos_x_[x] + radius * std::cos(k * M_PI / 4), pos_y_[x] + radius * std::sin(k * M_PI / 4));
+                add_node(pos_x_[x] + radius * std::cos(k * M_PI / 4),
+                         pos_y_[x] + radius * std::sin(k * M_PI / 4));
             continue;
         }
         node_of_[x] = add_node(pos_x_[x], pos_y_[x]);
@@ -331,7 +347,8 @@ void CityBuilder::make_segment_shapes()
     const size_t segments = seg_omitted_.size();
     seg_shape_first_.assign(segments, 0);
     seg_shape_count_.assign(segments, 0);
-    for (uint32_t segment = 0; segment < segments; segment++) {
+    for (uint32_t segment = 0; segment < segments; segment++)
+    {
         if (seg_omitted_[segment])
             continue;
         const bool horizontal = segment < h_count_;
@@ -345,7 +362,8 @@ void CityBuilder::make_segment_shapes()
         seg_shape_count_[segment] = static_cast<uint8_t>(shapes);
         const double dx = pos_x_[b] - pos_x_[a], dy = pos_y_[b] - pos_y_[a];
         const double length = std::hypot(dx, dy);
-        for (int k = 1; k <= shapes; k++) {
+        for (int k = 1; k <= shapes; k++)
+        {
             const double t = static_cast<double>(k) / (shapes + 1);
             const double off = bend * std::sin(t * M_PI);
             const uint32_t node = add_node(pos_x_[a] + t * dx - off * dy / length,
@@ -377,7 +395,8 @@ void CityBuilder::assign_node_and_way_ids()
         });
         ids.assign(count, 0);
         int64_t id = first;
-        for (size_t k = 0; k < count; k++) {
+        for (size_t k = 0; k < count; k++)
+        {
             if (k > 0 && tile_of(order[k]) != tile_of(order[k - 1]))
                 id += 1 + id_rng_.below(jump);
             id += 1 + id_rng_.below(gap);
@@ -386,8 +405,8 @@ void CityBuilder::assign_node_and_way_ids()
     };
     assign([&](uint32_t n) { return node_tile_[n]; }, city_.nodes(), city_.node_order, city_.node_id,
            26000000, 8, 3000000);
-    assign([&](uint32_t w) { return way_tile_[w]; }, city_.ways(), city_.way_order, city_.way_id,
-           4000000, 4, 200000);
+    assign([&](uint32_t w) { return way_tile_[w]; }, city_.ways(), city_.way_order, city_.way_id, 4000000, 4,
+           200000);
 }
 
 void CityBuilder::assign_relation_ids()
@@ -399,7 +418,8 @@ void CityBuilder::assign_relation_ids()
         std::swap(shuffled[i - 1], shuffled[id_rng_.below(static_cast<uint32_t>(i))]);
     city_.relation_id.assign(count, 0);
     int64_t id = 10000;
-    for (uint32_t r : shuffled) {
+    for (uint32_t r : shuffled)
+    {
         id += 1 + id_rng_.below(60);
         city_.relation_id[r] = id;
     }
@@ -411,7 +431,8 @@ SyntheticCity make_synthetic_city(const CityOptions &options)
     /* About 2.95 ways per block; a city a little short of the asked size
      * is made again one line larger on each side. */
     int side = std::max(6, static_cast<int>(std::ceil(std::sqrt(options.ways / 2.95))) + 1);
-    for (;;) {
+    for (;;)
+    {
         SyntheticCity city = CityBuilder(options, side).build();
         if (city.ways() >= options.ways)
             return city;

@@ -26,16 +26,33 @@
 constexpr uint32_t kNone = UINT32_MAX;
 
 /* Street classes of the grid lines, lowest first. */
-enum StreetClass : uint8_t { kResidential, kUnclassified, kTertiary, kSecondary, kPrimary, kTrunk };
+enum StreetClass : uint8_t
+{
+    kResidential,
+    kUnclassified,
+    kTertiary,
+    kSecondary,
+    kPrimary,
+    kTrunk
+};
 
 const char *street_class_name(StreetClass c);
 
 /* How the streets of one line may be split into ways at an intersection. */
-enum Boundary : uint8_t { kRandomBoundary, kForcedBoundary, kNoBoundary };
+enum Boundary : uint8_t
+{
+    kRandomBoundary,
+    kForcedBoundary,
+    kNoBoundary
+};
 
 struct PlannedRestriction
 {
-    enum Shape : uint8_t { kViaNode, kViaWays } shape;
+    enum Shape : uint8_t
+    {
+        kViaNode,
+        kViaWays
+    } shape;
     /* What is wrong with it, on purpose (empty: nothing). */
     std::string broken;
     std::string value;              /* no_left_turn, only_straight_on, ... */
@@ -116,7 +133,7 @@ private:
     CityOptions options_;
     int side_;
     double block_m_ = 110.0;
-    uint32_t h_count_;            /* horizontal segments */
+    uint32_t h_count_; /* horizontal segments */
     SyntheticCity city_;
     std::unordered_map<std::string, uint32_t> string_index_;
     std::vector<std::pair<uint32_t, CityTag>> node_tag_list_;
@@ -127,18 +144,18 @@ private:
 
     std::vector<StreetClass> row_class_, col_class_;
     std::vector<std::string> row_name_, col_name_;
-    std::vector<double> pos_x_, pos_y_;             /* per intersection, metres */
+    std::vector<double> pos_x_, pos_y_; /* per intersection, metres */
     std::vector<uint8_t> roundabout_;
     std::vector<uint8_t> row_boundary_, col_boundary_;
-    std::vector<uint8_t> used_;                     /* taken by a planned restriction */
-    std::vector<uint32_t> node_of_;                 /* per intersection: own node or first ring node */
+    std::vector<uint8_t> used_;     /* taken by a planned restriction */
+    std::vector<uint32_t> node_of_; /* per intersection: own node or first ring node */
     std::vector<uint8_t> seg_omitted_, seg_no_attach_, seg_restricted_;
     std::vector<uint32_t> seg_shape_first_;
     std::vector<uint8_t> seg_shape_count_;
     std::vector<uint32_t> seg_way_;
-    std::vector<uint32_t> street_ways_;             /* every way made along a grid line */
+    std::vector<uint32_t> street_ways_; /* every way made along a grid line */
     std::vector<PlannedRestriction> plans_;
-    size_t valid_made_ = 0;                         /* valid restrictions made so far */
+    size_t valid_made_ = 0; /* valid restrictions made so far */
 };
 
 #endif /* VELMORA_CITY_BUILDER_H */

@@ -17,7 +17,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 constexpr size_t kFlushBytes = 4 * 1024 * 1024;
 
@@ -58,13 +59,15 @@ void write_city_osm(const SyntheticCity &city, const std::string &path)
     osmium::io::Writer writer{file, header, osmium::io::overwrite::allow};
     osmium::memory::Buffer buffer{kFlushBytes + 65536, osmium::memory::Buffer::auto_grow::yes};
     auto flush_if_full = [&]() {
-        if (buffer.committed() >= kFlushBytes) {
+        if (buffer.committed() >= kFlushBytes)
+        {
             writer(std::move(buffer));
             buffer = osmium::memory::Buffer{kFlushBytes + 65536, osmium::memory::Buffer::auto_grow::yes};
         }
     };
 
-    for (uint32_t n : city.node_order) {
+    for (uint32_t n : city.node_order)
+    {
         {
             osmium::builder::NodeBuilder builder{buffer};
             set_meta(builder, city.node_id[n]);
@@ -74,7 +77,8 @@ void write_city_osm(const SyntheticCity &city, const std::string &path)
         buffer.commit();
         flush_if_full();
     }
-    for (uint32_t w : city.way_order) {
+    for (uint32_t w : city.way_order)
+    {
         {
             osmium::builder::WayBuilder builder{buffer};
             set_meta(builder, city.way_id[w]);
@@ -88,26 +92,32 @@ void write_city_osm(const SyntheticCity &city, const std::string &path)
         buffer.commit();
         flush_if_full();
     }
-    for (uint32_t r : city.relation_order) {
+    for (uint32_t r : city.relation_order)
+    {
         {
             osmium::builder::RelationBuilder builder{buffer};
             set_meta(builder, city.relation_id[r]);
             {
                 osmium::builder::RelationMemberListBuilder members{builder};
-                for (uint32_t k = city.relation_member_first[r]; k < city.relation_member_first[r + 1]; k++) {
+                for (uint32_t k = city.relation_member_first[r]; k < city.relation_member_first[r + 1]; k++)
+                {
                     const CityMember &m = city.relation_members[k];
                     int64_t id = m.ref;
                     osmium::item_type type = osmium::item_type::way;
-                    if (m.type == 'n') {
+                    if (m.type == 'n')
+                    {
                         type = osmium::item_type::node;
                         id = m.external ? m.ref : city.node_id[static_cast<size_t>(m.ref)];
-                    } else if (!m.external) {
+                    }
+                    else if (!m.external)
+                    {
                         id = city.way_id[static_cast<size_t>(m.ref)];
                     }
                     members.add_member(type, id, city.strings[m.role]);
                 }
             }
-            add_tags(builder, city, city.relation_tags, city.relation_tag_first[r], city.relation_tag_first[r + 1]);
+            add_tags(builder, city, city.relation_tags, city.relation_tag_first[r],
+                     city.relation_tag_first[r + 1]);
         }
         buffer.commit();
         flush_if_full();

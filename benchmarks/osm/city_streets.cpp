@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 struct Choice
 {
@@ -25,7 +26,8 @@ const char *pick(const Choice (&choices)[N], RandomStream &rng)
     for (const Choice &c : choices)
         total += c.weight;
     double r = rng.unit() * total;
-    for (const Choice &c : choices) {
+    for (const Choice &c : choices)
+    {
         if (r < c.weight)
             return c.value;
         r -= c.weight;
@@ -41,22 +43,25 @@ std::string CityBuilder::maxspeed_for(StreetClass cls, RandomStream &rng)
 {
     static const int speeds[][3] = {{30, 20, 50}, {50, 30, 70}, {50, 30, 60},
                                     {50, 60, 40}, {50, 60, 70}, {80, 70, 100}};
-    static const Choice forms[] = {{68, "kmh"}, {8, "mph"}, {2, "kmh_unit"}, {6, "DE:urban"},
+    static const Choice forms[] = {{68, "kmh"},     {8, "mph"},       {2, "kmh_unit"},   {6, "DE:urban"},
                                    {2, "DE:rural"}, {3, "DE:zone30"}, {1, "DE:zone:30"}, {1, "RU:urban"},
-                                   {2, "walk"}, {1, "none"}, {1, "signals"}, {1, "variable"},
-                                   {2, "50;30"}, {1, "fast"}, {1, "30 kmh"}};
+                                   {2, "walk"},     {1, "none"},      {1, "signals"},    {1, "variable"},
+                                   {2, "50;30"},    {1, "fast"},      {1, "30 kmh"}};
     static const int mph[] = {20, 25, 30, 35, 40};
     const std::string form = pick(forms, rng);
     const int kmh = speeds[cls][rng.below(3)];
-    if (form == "kmh") {
+    if (form == "kmh")
+    {
         count("maxspeed number");
         return std::to_string(kmh);
     }
-    if (form == "kmh_unit") {
+    if (form == "kmh_unit")
+    {
         count("maxspeed km/h");
         return std::to_string(kmh) + " km/h";
     }
-    if (form == "mph") {
+    if (form == "mph")
+    {
         count("maxspeed mph");
         return std::to_string(mph[rng.below(5)]) + " mph";
     }
@@ -71,14 +76,16 @@ std::string CityBuilder::maxspeed_for(StreetClass cls, RandomStream &rng)
 void CityBuilder::oneway_for(double share, RandomStream &rng)
 {
     static const Choice forms[] = {{72, "yes"}, {4, "true"}, {6, "1"}, {12, "-1"}, {2, "reversible"}};
-    if (!rng.chance(share)) {
+    if (!rng.chance(share))
+    {
         if (rng.chance(0.04))
             way_tag("oneway", "no");
         return;
     }
     const char *form = pick(forms, rng);
     way_tag("oneway", form);
-    if (std::string(form) != "reversible") {
+    if (std::string(form) != "reversible")
+    {
         if (rng.chance(0.30))
             way_tag("oneway:bicycle", "no");
         else if (rng.chance(0.10))
@@ -110,7 +117,8 @@ void CityBuilder::tag_street(StreetClass cls, const std::string &name, bool rest
         way_tag("lit", "yes");
     if (rng.chance(0.3))
         way_tag("sidewalk", "both");
-    if (rng.chance(0.005)) {
+    if (rng.chance(0.005))
+    {
         way_tag("bridge", "yes");
         way_tag("layer", "1");
     }
@@ -120,22 +128,37 @@ void CityBuilder::tag_street(StreetClass cls, const std::string &name, bool rest
         way_tag("foot", "no");
     if (restricted || cls > kUnclassified || !rng.chance(0.03))
         return;
-    switch (rng.below(9)) {
+    switch (rng.below(9))
+    {
     case 0: way_tag("motor_vehicle", "destination"); break;
     case 1: way_tag("access", "destination"); break;
-    case 2: way_tag("access", "no"); way_tag("motor_vehicle", "yes"); break;
-    case 3: way_tag("access", "no"); way_tag("bus", "yes"); way_tag("psv", "yes"); break;
+    case 2:
+        way_tag("access", "no");
+        way_tag("motor_vehicle", "yes");
+        break;
+    case 3:
+        way_tag("access", "no");
+        way_tag("bus", "yes");
+        way_tag("psv", "yes");
+        break;
     case 4: way_tag("motorcar", "no"); break;
-    case 5: way_tag("vehicle", "no"); way_tag("bicycle", "yes"); break;
+    case 5:
+        way_tag("vehicle", "no");
+        way_tag("bicycle", "yes");
+        break;
     case 6: way_tag("access", "private"); break;
-    case 7: way_tag("motor_vehicle", "no"); way_tag("bicycle", "yes"); break;
+    case 7:
+        way_tag("motor_vehicle", "no");
+        way_tag("bicycle", "yes");
+        break;
     default: way_tag("access", "yes"); break;
     }
 }
 
 void CityBuilder::make_streets()
 {
-    for (int line = 0; line < side_; line++) {
+    for (int line = 0; line < side_; line++)
+    {
         make_line(true, line);
         make_line(false, line);
     }
@@ -158,18 +181,22 @@ void CityBuilder::make_line(bool horizontal, int line)
         street_ways_.push_back(close_way());
         open = false;
     };
-    for (int step = 0; step + 1 < side_; step++) {
+    for (int step = 0; step + 1 < side_; step++)
+    {
         const uint32_t x = horizontal ? at(line, step) : at(step, line);
         const uint32_t y = neighbour(x, forward);
         const uint32_t segment = arm_segment(x, forward);
-        if (seg_omitted_[segment]) {
+        if (seg_omitted_[segment])
+        {
             close();
             continue;
         }
-        if (open && (roundabout_[x] || boundary[x] == kForcedBoundary ||
-                     (boundary[x] == kRandomBoundary && (blocks >= 5 || street_rng_.chance(0.35)))))
+        if (open &&
+            (roundabout_[x] || boundary[x] == kForcedBoundary ||
+             (boundary[x] == kRandomBoundary && (blocks >= 5 || street_rng_.chance(0.35)))))
             close();
-        if (!open) {
+        if (!open)
+        {
             way_node(arm_end_node(x, forward));
             open = true;
             restricted = false;
@@ -187,7 +214,8 @@ void CityBuilder::make_line(bool horizontal, int line)
 
 void CityBuilder::make_roundabouts()
 {
-    for (uint32_t x = 0; x < roundabout_.size(); x++) {
+    for (uint32_t x = 0; x < roundabout_.size(); x++)
+    {
         if (!roundabout_[x])
             continue;
         for (uint32_t k = 0; k <= 8; k++)
@@ -208,11 +236,13 @@ void CityBuilder::make_roundabouts()
 /* A right-turn slip lane in some corners of crossings of two big streets. */
 void CityBuilder::make_slip_lanes()
 {
-    for (uint32_t x = 0; x < roundabout_.size(); x++) {
+    for (uint32_t x = 0; x < roundabout_.size(); x++)
+    {
         const StreetClass a = row_class_[row_of(x)], b = col_class_[col_of(x)];
         if (roundabout_[x] || used_[x] || a < kSecondary || b < kSecondary || !interior(x, 1))
             continue;
-        for (int arm = 0; arm < 4; arm++) {
+        for (int arm = 0; arm < 4; arm++)
+        {
             const int next = (arm + 1) % 4;
             if (!arm_exists(x, arm) || !arm_exists(x, next) || !street_rng_.chance(0.3))
                 continue;
@@ -230,8 +260,10 @@ void CityBuilder::make_slip_lanes()
 
 void CityBuilder::make_motorways()
 {
-    for (int line = 0; line + 1 < side_; line++) {
-        if (line % 64 == 40) {
+    for (int line = 0; line + 1 < side_; line++)
+    {
+        if (line % 64 == 40)
+        {
             make_motorway(true, line);
             make_motorway(false, line);
         }
@@ -244,11 +276,13 @@ void CityBuilder::make_motorways()
 void CityBuilder::make_motorway(bool horizontal, int line)
 {
     std::vector<uint32_t> lanes[2];
-    for (int step = 0; step < side_; step++) {
+    for (int step = 0; step < side_; step++)
+    {
         const uint32_t a = horizontal ? at(line, step) : at(step, line);
         const uint32_t b = horizontal ? at(line + 1, step) : at(step, line + 1);
         const double mx = (pos_x_[a] + pos_x_[b]) / 2, my = (pos_y_[a] + pos_y_[b]) / 2;
-        for (int lane = 0; lane < 2; lane++) {
+        for (int lane = 0; lane < 2; lane++)
+        {
             const double off = lane == 0 ? -9.0 : 9.0;
             lanes[lane].push_back(add_node(mx + (horizontal ? 0 : off), my + (horizontal ? off : 0)));
         }
@@ -263,10 +297,13 @@ void CityBuilder::make_motorway(bool horizontal, int line)
         if (street_rng_.chance(0.7))
             way_tag("maxspeed", street_rng_.chance(0.4) ? "none" : "120");
     };
-    for (int lane = 0; lane < 2; lane++) {
-        for (int start = 0; start + 1 < side_; start += 6) {
+    for (int lane = 0; lane < 2; lane++)
+    {
+        for (int start = 0; start + 1 < side_; start += 6)
+        {
             const int end = std::min(start + 6, side_ - 1);
-            for (int k = start; k <= end; k++) {
+            for (int k = start; k <= end; k++)
+            {
                 /* Lane 0 runs forward, lane 1 back. */
                 const int step = lane == 0 ? k : side_ - 1 - k;
                 way_node(lanes[lane][static_cast<size_t>(step)]);
@@ -277,15 +314,16 @@ void CityBuilder::make_motorway(bool horizontal, int line)
     }
     /* The arms of the crossings on either side that face the motorway. */
     const int below_arm = horizontal ? 1 : 0, above_arm = below_arm + 2;
-    for (int step = 8; step + 1 < side_; step += 16) {
+    for (int step = 8; step + 1 < side_; step += 16)
+    {
         const uint32_t below = horizontal ? at(line, step) : at(step, line);
         const uint32_t above = horizontal ? at(line + 1, step) : at(step, line + 1);
-        const uint32_t links[4][2] = {
-            {lanes[0][step - 1], arm_end_node(below, below_arm)},
-            {arm_end_node(below, below_arm), lanes[0][step + 1]},
-            {lanes[1][step + 1], arm_end_node(above, above_arm)},
-            {arm_end_node(above, above_arm), lanes[1][step - 1]}};
-        for (const auto &link : links) {
+        const uint32_t links[4][2] = {{lanes[0][step - 1], arm_end_node(below, below_arm)},
+                                      {arm_end_node(below, below_arm), lanes[0][step + 1]},
+                                      {lanes[1][step + 1], arm_end_node(above, above_arm)},
+                                      {arm_end_node(above, above_arm), lanes[1][step - 1]}};
+        for (const auto &link : links)
+        {
             way_node(link[0]);
             way_node(link[1]);
             way_tag("highway", "motorway_link");

@@ -15,7 +15,8 @@
 #include <exception>
 #include <string>
 
-namespace {
+namespace
+{
 
 void usage(FILE *out)
 {
@@ -46,43 +47,46 @@ int main(int argc, char **argv)
                                           {nullptr, 0, nullptr, 0}};
     CityOptions options;
     bool features = false;
-    for (int c; (c = getopt_long(argc, argv, "w:s:fh", long_options, nullptr)) != -1;) {
-        switch (c) {
+    for (int c; (c = getopt_long(argc, argv, "w:s:fh", long_options, nullptr)) != -1;)
+    {
+        switch (c)
+        {
         case 'w':
-            if (!parse_count(optarg, options.ways) || options.ways == 0) {
+            if (!parse_count(optarg, options.ways) || options.ways == 0)
+            {
                 std::fprintf(stderr, "make_city_osm: --ways needs a positive number\n");
                 return 2;
             }
             break;
         case 's':
-            if (!parse_count(optarg, options.seed)) {
+            if (!parse_count(optarg, options.seed))
+            {
                 std::fprintf(stderr, "make_city_osm: --seed needs a number\n");
                 return 2;
             }
             break;
-        case 'f':
-            features = true;
-            break;
-        case 'h':
-            usage(stdout);
-            return 0;
-        default:
-            usage(stderr);
-            return 2;
+        case 'f': features = true; break;
+        case 'h': usage(stdout); return 0;
+        default: usage(stderr); return 2;
         }
     }
-    if (optind + 1 != argc) {
+    if (optind + 1 != argc)
+    {
         usage(stderr);
         return 2;
     }
-    try {
+    try
+    {
         const SyntheticCity city = make_synthetic_city(options);
         write_city_osm(city, argv[optind]);
         std::printf("nodes %zu ways %zu relations %zu\n", city.nodes(), city.ways(), city.relations());
         if (features)
             for (const auto &feature : city.features)
-                std::printf("%s\t%llu\n", feature.first.c_str(), static_cast<unsigned long long>(feature.second));
-    } catch (const std::exception &e) {
+                std::printf("%s\t%llu\n", feature.first.c_str(),
+                            static_cast<unsigned long long>(feature.second));
+    }
+    catch (const std::exception &e)
+    {
         std::fprintf(stderr, "make_city_osm: %s\n", e.what());
         return 1;
     }

@@ -21,7 +21,8 @@
 #include <cstdio>
 #include <exception>
 
-namespace {
+namespace
+{
 
 class Counter : public osmium::handler::Handler
 {
@@ -34,7 +35,8 @@ public:
     void way(const osmium::Way &way)
     {
         ways++;
-        for (const osmium::NodeRef &ref : way.nodes()) {
+        for (const osmium::NodeRef &ref : way.nodes())
+        {
             way_nodes++;
             if (ref.location().valid())
                 checksum += ref.location().x() ^ ref.location().y();
@@ -54,12 +56,14 @@ public:
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
+    if (argc != 2)
+    {
         std::fprintf(stderr, "usage: osm_read_floor FILE\n");
         return 2;
     }
     using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
-    try {
+    try
+    {
         const auto start = std::chrono::steady_clock::now();
         Index index;
         osmium::handler::NodeLocationsForWays<Index> locations{index};
@@ -68,17 +72,21 @@ int main(int argc, char **argv)
         osmium::io::Reader reader{argv[1]};
         osmium::apply(reader, locations, counter);
         reader.close();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("nodes %llu ways %llu relations %llu way_nodes %llu missing %llu seconds %.3f peak_rss_kb %ld"
-                    " checksum %lld\n",
-                    static_cast<unsigned long long>(counter.nodes), static_cast<unsigned long long>(counter.ways),
-                    static_cast<unsigned long long>(counter.relations),
-                    static_cast<unsigned long long>(counter.way_nodes),
-                    static_cast<unsigned long long>(counter.missing), seconds, usage.ru_maxrss,
-                    static_cast<long long>(counter.checksum));
-    } catch (const std::exception &e) {
+        std::printf(
+            "nodes %llu ways %llu relations %llu way_nodes %llu missing %llu seconds %.3f peak_rss_kb %ld"
+            " checksum %lld\n",
+            static_cast<unsigned long long>(counter.nodes), static_cast<unsigned long long>(counter.ways),
+            static_cast<unsigned long long>(counter.relations),
+            static_cast<unsigned long long>(counter.way_nodes),
+            static_cast<unsigned long long>(counter.missing), seconds, usage.ru_maxrss,
+            static_cast<long long>(counter.checksum));
+    }
+    catch (const std::exception &e)
+    {
         std::fprintf(stderr, "osm_read_floor: %s\n", e.what());
         return 1;
     }

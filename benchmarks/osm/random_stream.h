@@ -35,10 +35,7 @@ public:
     }
 
     /* Uniform in [0, n); n > 0. */
-    uint32_t below(uint32_t n)
-    {
-        return static_cast<uint32_t>(((next() >> 32) * n) >> 32);
-    }
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(((next() >> 32) * n) >> 32); }
 
     /* Uniform in [0, 1). */
     double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }

@@ -23,22 +23,22 @@
 
 struct CityOptions
 {
-    uint64_t ways = 1000000;   /* about this many ways, never fewer */
+    uint64_t ways = 1000000; /* about this many ways, never fewer */
     uint64_t seed = 1;
 };
 
 struct CityTag
 {
-    uint32_t key;     /* into SyntheticCity::strings */
+    uint32_t key; /* into SyntheticCity::strings */
     uint32_t value;
 };
 
 struct CityMember
 {
-    char     type;      /* 'n', 'w' or 'r' */
-    bool     external;  /* ref is an id of an object outside the file */
-    uint32_t role;      /* into SyntheticCity::strings */
-    int64_t  ref;       /* index of the node or way, or the outside id */
+    char type;     /* 'n', 'w' or 'r' */
+    bool external; /* ref is an id of an object outside the file */
+    uint32_t role; /* into SyntheticCity::strings */
+    int64_t ref;   /* index of the node or way, or the outside id */
 };
 
 struct SyntheticCity
@@ -47,12 +47,12 @@ struct SyntheticCity
 
     /* Locations in units of 1e-7 degrees, as OSM stores them. */
     std::vector<int32_t> node_lon, node_lat;
-    std::vector<uint32_t> node_tag_first;       /* nodes + 1 offsets into node_tags */
+    std::vector<uint32_t> node_tag_first; /* nodes + 1 offsets into node_tags */
     std::vector<CityTag> node_tags;
 
-    std::vector<uint32_t> way_node_first;       /* ways + 1 offsets into way_nodes */
-    std::vector<uint32_t> way_nodes;            /* node indexes */
-    std::vector<uint32_t> way_tag_first;        /* ways + 1 offsets into way_tags */
+    std::vector<uint32_t> way_node_first; /* ways + 1 offsets into way_nodes */
+    std::vector<uint32_t> way_nodes;      /* node indexes */
+    std::vector<uint32_t> way_tag_first;  /* ways + 1 offsets into way_tags */
     std::vector<CityTag> way_tags;
 
     std::vector<uint32_t> relation_member_first;

@@ -24,7 +24,8 @@
 
 #include "synthetic_city.h"
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kWays = 30000;
 
@@ -97,7 +98,8 @@ struct ReadBack : osmium::handler::Handler
     {
         check_order(1, way.id());
         auto &refs = ways[way.id()];
-        for (const auto &ref : way.nodes()) {
+        for (const auto &ref : way.nodes())
+        {
             refs.push_back(ref.ref());
             missing_way_nodes += nodes.count(ref.ref()) == 0;
         }
@@ -134,14 +136,16 @@ struct ReadBack : osmium::handler::Handler
     /* The tests a loader makes before it can use a restriction. */
     bool well_formed(const Restriction &r) const
     {
-        static const std::set<std::string> values = {
-            "no_left_turn", "no_right_turn", "no_straight_on", "no_u_turn", "no_entry", "no_exit",
-            "only_left_turn", "only_right_turn", "only_straight_on", "only_u_turn"};
+        static const std::set<std::string> values = {"no_left_turn",   "no_right_turn",   "no_straight_on",
+                                                     "no_u_turn",      "no_entry",        "no_exit",
+                                                     "only_left_turn", "only_right_turn", "only_straight_on",
+                                                     "only_u_turn"};
         if (!values.count(r.value.substr(0, r.value.find(' '))))
             return false;
         std::vector<int64_t> from, to, via_ways;
         int64_t via_node = 0;
-        for (const Member &m : r.members) {
+        for (const Member &m : r.members)
+        {
             const bool way = m.type == osmium::item_type::way;
             if (way && !ways.count(m.ref))
                 return false;
@@ -158,7 +162,8 @@ struct ReadBack : osmium::handler::Handler
         }
         if (from.empty() || to.empty() || (via_node == 0) == via_ways.empty())
             return false;
-        if (via_node != 0) {
+        if (via_node != 0)
+        {
             for (int64_t w : from)
                 if (!ends_at(w, via_node))
                     return false;
@@ -169,7 +174,8 @@ struct ReadBack : osmium::handler::Handler
         }
         /* Via ways in any order: chain them from the from way. */
         int64_t current = from.front();
-        while (!via_ways.empty()) {
+        while (!via_ways.empty())
+        {
             auto next = std::find_if(via_ways.begin(), via_ways.end(),
                                      [&](int64_t w) { return shares_end(current, w); });
             if (next == via_ways.end())
@@ -203,10 +209,12 @@ TEST(SyntheticCity, ReadsBackAsMade)
     EXPECT_EQ(file.missing_way_nodes, 0u);
 
     uint64_t broken = 0, restrictions = 0;
-    for (const auto &feature : city.features) {
+    for (const auto &feature : city.features)
+    {
         if (feature.first.rfind("restriction broken: ", 0) == 0)
             broken += feature.second;
-        if (feature.first.rfind("restriction ", 0) == 0 && feature.first.find("conditional") == std::string::npos &&
+        if (feature.first.rfind("restriction ", 0) == 0 &&
+            feature.first.find("conditional") == std::string::npos &&
             feature.first.find("mode-specific") == std::string::npos &&
             feature.first.find("except") == std::string::npos)
             restrictions += feature.second;
@@ -224,22 +232,62 @@ TEST(SyntheticCity, HasEveryKind)
     CityOptions options;
     options.ways = kWays;
     const SyntheticCity city = make_synthetic_city(options);
-    const char *const expected[] = {
-        "highway=residential", "highway=unclassified", "highway=tertiary", "highway=secondary",
-        "highway=primary", "highway=trunk", "highway=motorway", "highway=motorway_link",
-        "highway=secondary_link", "highway=living_street", "highway=service", "highway=footway",
-        "highway=cycleway", "highway=path", "highway=steps", "highway=track", "highway=pedestrian",
-        "junction=roundabout", "junction=circular", "oneway=yes", "oneway=true", "oneway=1", "oneway=-1",
-        "oneway=no", "oneway=reversible", "oneway:bicycle=no", "access=private", "access=no",
-        "motor_vehicle=yes", "motor_vehicle=destination", "maxspeed number", "maxspeed mph",
-        "maxspeed zone or country code", "maxspeed word or unreadable", "building", "landuse", "multipolygon",
-        "route", "restriction no_left_turn", "restriction only_straight_on", "restriction no_entry",
-        "restriction no_exit", "restriction only_u_turn", "restriction via 1 way", "restriction via 2 ways",
-        "restriction via 5 ways", "restriction conditional", "restriction mode-specific", "restriction except",
-        "restriction broken: missing member", "restriction broken: no via",
-        "restriction broken: to-way not at the via node", "restriction broken: from-way passes the via node",
-        "restriction broken: unknown value", "restriction broken: via ways not connected",
-        "restriction broken: from member is a node"};
+    const char *const expected[] = {"highway=residential",
+                                    "highway=unclassified",
+                                    "highway=tertiary",
+                                    "highway=secondary",
+                                    "highway=primary",
+                                    "highway=trunk",
+                                    "highway=motorway",
+                                    "highway=motorway_link",
+                                    "highway=secondary_link",
+                                    "highway=living_street",
+                                    "highway=service",
+                                    "highway=footway",
+                                    "highway=cycleway",
+                                    "highway=path",
+                                    "highway=steps",
+                                    "highway=track",
+                                    "highway=pedestrian",
+                                    "junction=roundabout",
+                                    "junction=circular",
+                                    "oneway=yes",
+                                    "oneway=true",
+                                    "oneway=1",
+                                    "oneway=-1",
+                                    "oneway=no",
+                                    "oneway=reversible",
+                                    "oneway:bicycle=no",
+                                    "access=private",
+                                    "access=no",
+                                    "motor_vehicle=yes",
+                                    "motor_vehicle=destination",
+                                    "maxspeed number",
+                                    "maxspeed mph",
+                                    "maxspeed zone or country code",
+                                    "maxspeed word or unreadable",
+                                    "building",
+                                    "landuse",
+                                    "multipolygon",
+                                    "route",
+                                    "restriction no_left_turn",
+                                    "restriction only_straight_on",
+                                    "restriction no_entry",
+                                    "restriction no_exit",
+                                    "restriction only_u_turn",
+                                    "restriction via 1 way",
+                                    "restriction via 2 ways",
+                                    "restriction via 5 ways",
+                                    "restriction conditional",
+                                    "restriction mode-specific",
+                                    "restriction except",
+                                    "restriction broken: missing member",
+                                    "restriction broken: no via",
+                                    "restriction broken: to-way not at the via node",
+                                    "restriction broken: from-way passes the via node",
+                                    "restriction broken: unknown value",
+                                    "restriction broken: via ways not connected",
+                                    "restriction broken: from member is a node"};
     for (const char *feature : expected)
         EXPECT_GT(city.features.count(feature), 0u) << feature;
 }

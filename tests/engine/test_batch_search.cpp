@@ -18,7 +18,8 @@
 #include "random_trsp_case.h"
 #include "route_case_generator.h"
 
-namespace {
+namespace
+{
 
 constexpr int kPollsBeforeInterrupt = 40;
 
@@ -39,16 +40,18 @@ BatchOutcome runBatch(const TrspCase &net, bool dovertex, const std::vector<trsp
     const char *message = nullptr;
     BatchOutcome o;
     trsp_call call = withExactViaChains(exact);
-    o.rc = runBatchCall(&call, net.edges.data(), static_cast<uint32_t>(net.edges.size()), net.restrictions.data(),
-                        static_cast<int32_t>(net.restrictions.size()), dovertex, requests.data(),
-                        static_cast<int32_t>(requests.size()), keepRows, threads, &result, &o.failedRequest,
-                        &message);
-    if (o.rc != 0) {
+    o.rc = runBatchCall(&call, net.edges.data(), static_cast<uint32_t>(net.edges.size()),
+                        net.restrictions.data(), static_cast<int32_t>(net.restrictions.size()), dovertex,
+                        requests.data(), static_cast<int32_t>(requests.size()), keepRows, threads, &result,
+                        &o.failedRequest, &message);
+    if (o.rc != 0)
+    {
         o.message = message;
         return o;
     }
     int64_t begin = 0;
-    for (size_t i = 0; i < requests.size(); ++i) {
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
         o.found.push_back(result.found[i]);
         o.rows.emplace_back(result.rows + begin, result.rows + result.row_end[i]);
         o.aggCost.push_back(result.agg_cost[i]);
@@ -59,12 +62,16 @@ BatchOutcome runBatch(const TrspCase &net, bool dovertex, const std::vector<trsp
     return o;
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 std::vector<int32_t> pickIds(uint64_t seed, const std::vector<int32_t> &from, size_t count)
 {
     std::vector<int32_t> picked;
-    for (size_t k = 0; k < count && !from.empty(); ++k) {
+    for (size_t k = 0; k < count && !from.empty(); ++k)
+    {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         picked.push_back(from[(seed >> 33) % from.size()]);  // repeats allowed
     }
@@ -86,11 +93,15 @@ bool expectBatchMatchesSingleCalls(uint64_t seed, const TrspCase &net, bool dove
                                    const std::vector<int32_t> &threadCounts, bool exact = false)
 {
     std::vector<int32_t> ids;
-    for (const edge &e : net.edges) {
-        if (dovertex) {
+    for (const edge &e : net.edges)
+    {
+        if (dovertex)
+        {
             ids.push_back(e.source);
             ids.push_back(e.target);
-        } else {
+        }
+        else
+        {
             ids.push_back(e.id);
         }
     }
@@ -100,7 +111,8 @@ bool expectBatchMatchesSingleCalls(uint64_t seed, const TrspCase &net, bool dove
     std::vector<TrspOutcome> singles;
     int32_t firstFailure = -1;
     for (size_t s = 0; s < starts.size(); ++s)
-        for (size_t t = 0; t < ends.size(); ++t) {
+        for (size_t t = 0; t < ends.size(); ++t)
+        {
             trsp_request r{starts[s], ends[t], pickPosition(seed + s), pickPosition(seed + 7 * t + 1)};
             TrspCase single = net;
             single.edgeMode = !dovertex;
@@ -108,7 +120,8 @@ bool expectBatchMatchesSingleCalls(uint64_t seed, const TrspCase &net, bool dove
             single.end = r.end_id;
             single.startPos = r.start_pos;
             single.endPos = r.end_pos;
-            TrspOutcome outcome = runEngineWithPollBudget(single, kPollsBeforeInterrupt, withExactViaChains(exact));
+            TrspOutcome outcome = runEngineWithPollBudget(single, kPollsBeforeInterrupt,
+                                                          withExactViaChains(exact));
             if (outcome.rc != 0 && outcome.message == "Interrupted")
                 return false;
             if (outcome.rc != 0 && outcome.message != "Path Not Found" && firstFailure < 0)
@@ -118,12 +131,14 @@ bool expectBatchMatchesSingleCalls(uint64_t seed, const TrspCase &net, bool dove
         }
 
     for (int32_t threads : threadCounts)
-        for (bool keepRows : {true, false}) {
+        for (bool keepRows : {true, false})
+        {
             SCOPED_TRACE("seed " + std::to_string(seed) + (dovertex ? " vertex" : " edge") + ", " +
-                         std::to_string(threads) + " threads, rows " + (keepRows ? "kept" : "dropped") + "\n" +
-                         describeTrspCase(net));
+                         std::to_string(threads) + " threads, rows " + (keepRows ? "kept" : "dropped") +
+                         "\n" + describeTrspCase(net));
             const BatchOutcome batch = runBatch(net, dovertex, requests, keepRows, threads, exact);
-            if (firstFailure >= 0) {
+            if (firstFailure >= 0)
+            {
                 EXPECT_EQ(batch.rc, -1);
                 EXPECT_EQ(batch.failedRequest, firstFailure);
                 EXPECT_EQ(batch.message, singles[static_cast<size_t>(firstFailure)].message);
@@ -132,7 +147,8 @@ bool expectBatchMatchesSingleCalls(uint64_t seed, const TrspCase &net, bool dove
             EXPECT_EQ(batch.rc, 0) << batch.message;
             if (batch.rc != 0)
                 continue;
-            for (size_t i = 0; i < requests.size(); ++i) {
+            for (size_t i = 0; i < requests.size(); ++i)
+            {
                 const TrspOutcome &single = singles[i];
                 SCOPED_TRACE("request " + std::to_string(i) + ": single call " + describeTrspOutcome(single));
                 EXPECT_EQ(batch.found[i], single.rc == 0);
@@ -142,12 +158,14 @@ bool expectBatchMatchesSingleCalls(uint64_t seed, const TrspCase &net, bool dove
                 for (const path_element &row : single.rows)
                     total += row.cost;
                 EXPECT_TRUE(sameBits(batch.aggCost[i], total)) << batch.aggCost[i] << " vs " << total;
-                if (!keepRows) {
+                if (!keepRows)
+                {
                     EXPECT_TRUE(batch.rows[i].empty());
                     continue;
                 }
                 EXPECT_EQ(batch.rows[i].size(), single.rows.size());
-                for (size_t k = 0; k < std::min(single.rows.size(), batch.rows[i].size()); ++k) {
+                for (size_t k = 0; k < std::min(single.rows.size(), batch.rows[i].size()); ++k)
+                {
                     EXPECT_EQ(batch.rows[i][k].vertex_id, single.rows[k].vertex_id);
                     EXPECT_EQ(batch.rows[i][k].edge_id, single.rows[k].edge_id);
                     EXPECT_TRUE(sameBits(batch.rows[i][k].cost, single.rows[k].cost)) << "row " << k;
@@ -160,7 +178,8 @@ bool expectBatchMatchesSingleCalls(uint64_t seed, const TrspCase &net, bool dove
 void expectBatchesMatch(uint64_t baseSeed, uint64_t cases, const TrspCaseSize &size, bool dovertex)
 {
     uint64_t compared = 0;
-    for (uint64_t i = 0; i < cases && !::testing::Test::HasFailure(); ++i) {
+    for (uint64_t i = 0; i < cases && !::testing::Test::HasFailure(); ++i)
+    {
         const uint64_t seed = baseSeed + i;
         compared += expectBatchMatchesSingleCalls(seed, makeRandomTrspCase(seed, size), dovertex, {1, 3});
     }
@@ -174,9 +193,11 @@ void expectBatchesMatch(uint64_t baseSeed, uint64_t cases, const TrspCaseSize &s
 TEST(BatchSearch, ExactViaChainBatchesGiveTheSingleCallsRows)
 {
     const uint64_t cases = envOr("BATCH_CASES", 1500);
-    for (bool dovertex : {true, false}) {
+    for (bool dovertex : {true, false})
+    {
         uint64_t compared = 0;
-        for (uint64_t i = 0; i < cases && !::testing::Test::HasFailure(); ++i) {
+        for (uint64_t i = 0; i < cases && !::testing::Test::HasFailure(); ++i)
+        {
             const uint64_t seed = envOr("BATCH_SEED", 1) + 4000000 + i;
             compared += expectBatchMatchesSingleCalls(seed, makeRouteCase(seed, RuleReach::Chains), dovertex,
                                                       {1, 3}, true);
@@ -192,7 +213,8 @@ TEST(BatchSearch, VertexBatchesGiveTheSingleCallsRowsSmall)
 
 TEST(BatchSearch, VertexBatchesGiveTheSingleCallsRowsMedium)
 {
-    expectBatchesMatch(envOr("BATCH_SEED", 1) + 1000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase, true);
+    expectBatchesMatch(envOr("BATCH_SEED", 1) + 1000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase,
+                       true);
 }
 
 TEST(BatchSearch, EdgeBatchesGiveTheSingleCallsRowsSmall)
@@ -202,7 +224,8 @@ TEST(BatchSearch, EdgeBatchesGiveTheSingleCallsRowsSmall)
 
 TEST(BatchSearch, EdgeBatchesGiveTheSingleCallsRowsMedium)
 {
-    expectBatchesMatch(envOr("BATCH_SEED", 1) + 3000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase, false);
+    expectBatchesMatch(envOr("BATCH_SEED", 1) + 3000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase,
+                       false);
 }
 
 // The same with every graph renumbered for locality: batches read the
@@ -210,8 +233,10 @@ TEST(BatchSearch, EdgeBatchesGiveTheSingleCallsRowsMedium)
 TEST(BatchSearch, RenumberedGraphsGiveTheSingleCallsRows)
 {
     AlwaysRenumber always;
-    expectBatchesMatch(envOr("BATCH_SEED", 1) + 4000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase, true);
-    expectBatchesMatch(envOr("BATCH_SEED", 1) + 5000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase, false);
+    expectBatchesMatch(envOr("BATCH_SEED", 1) + 4000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase,
+                       true);
+    expectBatchesMatch(envOr("BATCH_SEED", 1) + 5000000, envOr("BATCH_CASES", 1500) / 5, kMediumTrspCase,
+                       false);
 }
 
 // A target reached early must keep the rows it had then, although the
@@ -223,7 +248,10 @@ TEST(BatchSearch, EarlyTargetKeepsItsRowsWhenLaterRelaxationsChangeRecords)
     // dearer but earns 10 when e2 follows e4, so e2's record moves to it
     // before target 5, behind the long e5, is reached.
     TrspCase net;
-    net.edges = {{1, 1, 2, 1.0, -1.0}, {2, 2, 3, 1.0, -1.0}, {3, 1, 4, 3.0, -1.0}, {4, 4, 2, 1.0, -1.0},
+    net.edges = {{1, 1, 2, 1.0, -1.0},
+                 {2, 2, 3, 1.0, -1.0},
+                 {3, 1, 4, 3.0, -1.0},
+                 {4, 4, 2, 1.0, -1.0},
                  {5, 3, 5, 100.0, -1.0}};
     net.restrictions = {restriction{2, -10.0, {4, -1, -1, -1, -1}}};
     EXPECT_TRUE(expectBatchMatchesSingleCalls(7, net, true, {1, 2}));

@@ -46,10 +46,19 @@ std::vector<edge> largeGrid()
 const std::vector<restriction> kRules = {makeRestriction(3, 4.0, {1}), makeRestriction(602, 1e15, {600}),
                                          makeRestriction(1201, -0.5, {1199, 1200})};
 
-Outcome corners() { return runVertex(largeGrid(), kRules, 0, 300 * 300 - 1); }
-Outcome corners(trsp_call &call) { return runVertex(call, largeGrid(), kRules, 0, 300 * 300 - 1); }
-Outcome edgeToEdge() { return runEdge(largeGrid(), kRules, 2, 0.5, 179000, 0.25); }
-} // namespace
+Outcome corners()
+{
+    return runVertex(largeGrid(), kRules, 0, 300 * 300 - 1);
+}
+Outcome corners(trsp_call &call)
+{
+    return runVertex(call, largeGrid(), kRules, 0, 300 * 300 - 1);
+}
+Outcome edgeToEdge()
+{
+    return runEdge(largeGrid(), kRules, 2, 0.5, 179000, 0.25);
+}
+}  // namespace
 
 TEST(BlockCache, KeepsWithinItsBoundAndFreesTheOldestFirst)
 {
@@ -139,10 +148,10 @@ TEST(BlockCache, BatchThreadsShareTheCache)
         trsp_batch_result result{};
         int32_t failedAt = -7;
         const char *message = nullptr;
-        const int32_t code = runBatchCall(nullptr, edges.data(), static_cast<uint32_t>(edges.size()), kRules.data(),
-                                          static_cast<int32_t>(kRules.size()), true, requests.data(),
-                                          static_cast<int32_t>(requests.size()), true, threads, &result, &failedAt,
-                                          &message);
+        const int32_t code = runBatchCall(nullptr, edges.data(), static_cast<uint32_t>(edges.size()),
+                                          kRules.data(), static_cast<int32_t>(kRules.size()), true,
+                                          requests.data(), static_cast<int32_t>(requests.size()), true,
+                                          threads, &result, &failedAt, &message);
         std::vector<double> found;
         if (code == 0)
             for (size_t i = 0; i < requests.size(); ++i)

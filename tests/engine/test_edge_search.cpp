@@ -25,45 +25,78 @@ const SearchCase kCases[] = {
     {"single edge backwards", {{1, 10, 11, 5.0, 3.0}}, 11, 10, found({{11, 1, 3.0}, {10, -1, 0.0}})},
     {"one-way edge is not travelled back", {{1, 10, 11, 5.0, kClosed}}, 11, 10, failed("Path Not Found")},
     {"NaN cost closes a direction", {{1, 10, 11, NAN, 2.0}}, 10, 11, failed("Path Not Found")},
-    {"zero cost is open", {{1, 1, 2, 0.0, kClosed}, {2, 2, 3, 0.0, kClosed}}, 1, 3,
+    {"zero cost is open",
+     {{1, 1, 2, 0.0, kClosed}, {2, 2, 3, 0.0, kClosed}},
+     1,
+     3,
      found({{1, 1, 0.0}, {2, 2, 0.0}, {3, -1, 0.0}})},
-    {"cheaper detour wins", {{1, 1, 2, 10.0, 10.0}, {2, 1, 3, 1.0, 1.0}, {3, 3, 2, 2.0, 2.0}}, 1, 2,
+    {"cheaper detour wins",
+     {{1, 1, 2, 10.0, 10.0}, {2, 1, 3, 1.0, 1.0}, {3, 3, 2, 2.0, 2.0}},
+     1,
+     2,
      found({{1, 2, 1.0}, {3, 3, 2.0}, {2, -1, 0.0}})},
     /* Equal totals: the route whose last edge has the lower index wins. */
     {"tie: lower last edge index wins",
-     {{1, 1, 2, 1.0, kClosed}, {2, 2, 3, 1.0, kClosed}, {3, 1, 4, 1.0, kClosed}, {4, 4, 3, 1.0, kClosed}}, 1, 3,
+     {{1, 1, 2, 1.0, kClosed}, {2, 2, 3, 1.0, kClosed}, {3, 1, 4, 1.0, kClosed}, {4, 4, 3, 1.0, kClosed}},
+     1,
+     3,
      found({{1, 1, 1.0}, {2, 2, 1.0}, {3, -1, 0.0}})},
     {"tie: same network, other edge order",
-     {{3, 1, 4, 1.0, kClosed}, {4, 4, 3, 1.0, kClosed}, {1, 1, 2, 1.0, kClosed}, {2, 2, 3, 1.0, kClosed}}, 1, 3,
+     {{3, 1, 4, 1.0, kClosed}, {4, 4, 3, 1.0, kClosed}, {1, 1, 2, 1.0, kClosed}, {2, 2, 3, 1.0, kClosed}},
+     1,
+     3,
      found({{1, 3, 1.0}, {4, 4, 1.0}, {3, -1, 0.0}})},
     /* Node 3 is reached at cost 2 both ways; edge 5 keeps the predecessor
      * that was expanded first. */
     {"tie: first predecessor is kept",
-     {{1, 1, 2, 1.0, kClosed}, {2, 2, 3, 1.0, kClosed}, {3, 1, 4, 1.0, kClosed}, {4, 4, 3, 1.0, kClosed},
+     {{1, 1, 2, 1.0, kClosed},
+      {2, 2, 3, 1.0, kClosed},
+      {3, 1, 4, 1.0, kClosed},
+      {4, 4, 3, 1.0, kClosed},
       {5, 3, 5, 1.0, kClosed}},
-     1, 5, found({{1, 1, 1.0}, {2, 2, 1.0}, {3, 5, 1.0}, {5, -1, 0.0}})},
-    {"start equals end: round trip", {{1, 1, 2, 1.0, kClosed}, {2, 2, 1, 2.0, kClosed}}, 1, 1,
+     1,
+     5,
+     found({{1, 1, 1.0}, {2, 2, 1.0}, {3, 5, 1.0}, {5, -1, 0.0}})},
+    {"start equals end: round trip",
+     {{1, 1, 2, 1.0, kClosed}, {2, 2, 1, 2.0, kClosed}},
+     1,
+     1,
      found({{1, 1, 1.0}, {2, 2, 2.0}, {1, -1, 0.0}})},
-    {"start equals end: loop at the start", {{1, 1, 2, 1.0, 1.0}, {7, 1, 1, 4.0, 4.0}}, 1, 1,
+    {"start equals end: loop at the start",
+     {{1, 1, 2, 1.0, 1.0}, {7, 1, 1, 4.0, 4.0}},
+     1,
+     1,
      found({{1, 7, 4.0}, {1, -1, 0.0}})},
     {"start equals end: no U-turn on one edge", {{1, 1, 2, 1.0, 1.0}}, 1, 1, failed("Path Not Found")},
-    {"negative vertex ids", {{1, -5, -3, 2.0, kClosed}, {2, -3, 0, 2.0, kClosed}}, -5, 0,
+    {"negative vertex ids",
+     {{1, -5, -3, 2.0, kClosed}, {2, -3, 0, 2.0, kClosed}},
+     -5,
+     0,
      found({{-5, 1, 2.0}, {-3, 2, 2.0}, {0, -1, 0.0}})},
-    {"repeated id: later record ignored", {{1, 1, 2, 1.0, 1.0}, {1, 1, 3, 1.0, 1.0}}, 1, 3,
+    {"repeated id: later record ignored",
+     {{1, 1, 2, 1.0, 1.0}, {1, 1, 3, 1.0, 1.0}},
+     1,
+     3,
      failed("Destination Not Found")},
     {"start absent", {{1, 1, 2, 1.0, 1.0}}, 9, 2, failed("Source Not Found")},
     {"start and end absent", {{1, 1, 2, 1.0, 1.0}}, 9, 8, failed("Source Not Found")},
     {"end absent", {{1, 1, 2, 1.0, 1.0}}, 1, 8, failed("Destination Not Found")},
     {"no edges", {}, 1, 2, failed("Source Not Found")},
-    {"start with only incoming edges", {{1, 1, 2, 1.0, kClosed}, {2, 3, 1, 1.0, kClosed}}, 1, 3,
+    {"start with only incoming edges",
+     {{1, 1, 2, 1.0, kClosed}, {2, 3, 1, 1.0, kClosed}},
+     1,
+     3,
      failed("Path Not Found")},
 };
 
 class EdgeSearch : public ::testing::TestWithParam<SearchCase>
 {
 };
-void PrintTo(const SearchCase &c, std::ostream *out) { *out << c.name; }
-} // namespace
+void PrintTo(const SearchCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+}  // namespace
 
 TEST_P(EdgeSearch, GivesTheExpectedRows)
 {

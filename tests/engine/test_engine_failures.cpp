@@ -34,10 +34,16 @@ void *allocate(size_t size)
         throw std::bad_alloc();
     return block;
 }
-} // namespace
+}  // namespace
 
-void *operator new(size_t size) { return allocate(size); }
-void *operator new[](size_t size) { return allocate(size); }
+void *operator new(size_t size)
+{
+    return allocate(size);
+}
+void *operator new[](size_t size)
+{
+    return allocate(size);
+}
 void *operator new(size_t size, const std::nothrow_t &) noexcept
 {
     try
@@ -49,13 +55,34 @@ void *operator new(size_t size, const std::nothrow_t &) noexcept
         return nullptr;
     }
 }
-void *operator new[](size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
-void operator delete(void *block, const std::nothrow_t &) noexcept { std::free(block); }
-void operator delete[](void *block, const std::nothrow_t &) noexcept { std::free(block); }
-void operator delete(void *block) noexcept { std::free(block); }
-void operator delete[](void *block) noexcept { std::free(block); }
-void operator delete(void *block, size_t) noexcept { std::free(block); }
-void operator delete[](void *block, size_t) noexcept { std::free(block); }
+void *operator new[](size_t size, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void *block, const std::nothrow_t &) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void *block, const std::nothrow_t &) noexcept
+{
+    std::free(block);
+}
+void operator delete(void *block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void *block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void *block, size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void *block, size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace
 {
@@ -95,13 +122,13 @@ struct Request
         trsp_call call = withExactViaChains(exactViaChains);
         allocationFailed = false;
         allocationsBeforeFailure = allowed;
-        const trsp_status status =
-            edgeMode ? trsp_route_edges(&call, edges.data(), static_cast<uint32_t>(edges.size()), restrictions.data(),
-                                        static_cast<int32_t>(restrictions.size()), 100000, 0.25, 3000000, 0.5, &path,
-                                        &count)
-                     : trsp_route_vertices(&call, edges.data(), static_cast<uint32_t>(edges.size()),
-                                           restrictions.data(), static_cast<int32_t>(restrictions.size()), 0, 40,
-                                           &path, &count);
+        const trsp_status status = edgeMode
+            ? trsp_route_edges(&call, edges.data(), static_cast<uint32_t>(edges.size()), restrictions.data(),
+                               static_cast<int32_t>(restrictions.size()), 100000, 0.25, 3000000, 0.5, &path,
+                               &count)
+            : trsp_route_vertices(&call, edges.data(), static_cast<uint32_t>(edges.size()),
+                                  restrictions.data(), static_cast<int32_t>(restrictions.size()), 0, 40,
+                                  &path, &count);
         allocationsBeforeFailure = -1;
         Outcome outcome;
         outcome.code = status == TRSP_OK ? 0 : -1;
@@ -147,10 +174,13 @@ void failEveryAllocationInTurn(const std::function<Outcome(long)> &run)
 
 struct RefusingAllocator
 {
-    RefusingAllocator() { trsp_engine::resultAllocator = [](size_t) -> void * { return nullptr; }; }
+    RefusingAllocator()
+    {
+        trsp_engine::resultAllocator = [](size_t) -> void * { return nullptr; };
+    }
     ~RefusingAllocator() { trsp_engine::resultAllocator = std::malloc; }
 };
-} // namespace
+}  // namespace
 
 TEST(AllocationFailure, VertexSearchFailsCleanlyAtEveryAllocation)
 {
@@ -180,7 +210,8 @@ TEST(AllocationFailure, FailedResultAllocationIsOutOfMemory)
     EXPECT_EQ(path, nullptr);
     EXPECT_EQ(count, -7);
     /* The one-row answer along a single edge allocates too. */
-    EXPECT_EQ(trsp_edge_wrapper(edges.data(), 2, nullptr, 0, 1, 0.25, 1, 0.75, true, true, &path, &count, &message),
+    EXPECT_EQ(trsp_edge_wrapper(edges.data(), 2, nullptr, 0, 1, 0.25, 1, 0.75, true, true, &path, &count,
+                                &message),
               -1);
     EXPECT_STREQ(message, "Out of memory");
     EXPECT_EQ(path, nullptr);
@@ -209,14 +240,17 @@ trsp_call countdownCall(int allowedPolls)
 /* Parallel edges 1 and 2 between nodes 1 and 2 with a bonus for turning
  * from 2 onto 1: every lap round the pair is cheaper than the last, so the
  * search never ends by itself. */
-const std::vector<edge> kEndlessNetwork = {{3, 0, 1, 1.0, kClosed}, {1, 1, 2, 1.0, 1.0}, {2, 1, 2, 1.0, 1.0},
+const std::vector<edge> kEndlessNetwork = {{3, 0, 1, 1.0, kClosed},
+                                           {1, 1, 2, 1.0, 1.0},
+                                           {2, 1, 2, 1.0, 1.0},
                                            {4, 5, 6, 1.0, 1.0}};
-} // namespace
+}  // namespace
 
 TEST(Interrupts, EndlessSearchStopsWhenTheCheckSaysSo)
 {
     trsp_call call = countdownCall(50);
-    EXPECT_EQ(runVertex(call, kEndlessNetwork, {makeRestriction(1, -10.0, {2})}, 0, 6), failed("Interrupted"));
+    EXPECT_EQ(runVertex(call, kEndlessNetwork, {makeRestriction(1, -10.0, {2})}, 0, 6),
+              failed("Interrupted"));
     EXPECT_EQ(pollsSeen, 51);
 }
 
@@ -253,7 +287,9 @@ TEST(Interrupts, LongSearchPollsAndCanBeStopped)
  * are each other's predecessors, and the end is reached behind them. */
 TEST(PredecessorCycle, EndsTheCallInsteadOfLoopingForever)
 {
-    std::vector<edge> edges = {{1, 0, 1, 1.0, kClosed}, {2, 1, 2, 1.0, kClosed}, {3, 2, 1, 1.0, kClosed},
+    std::vector<edge> edges = {{1, 0, 1, 1.0, kClosed},
+                               {2, 1, 2, 1.0, kClosed},
+                               {3, 2, 1, 1.0, kClosed},
                                {4, 1, 3, 100.0, kClosed}};
     EXPECT_EQ(runVertex(edges, {makeRestriction(3, -10.0, {2, 1})}, 0, 3),
               failed("Path contains a negative cost cycle"));
@@ -269,10 +305,12 @@ Outcome runFailureBatch(bool edgeMode, long allowed, int32_t threads, bool exact
 {
     const std::vector<edge> edges = failureNetwork();
     const std::vector<restriction> rules = failureRules();
-    const std::vector<trsp_request> requests =
-        edgeMode ? std::vector<trsp_request>{{100000, 3000000, 0.25, 0.5}, {0, 3000000, 0.0, 1.0},
-                                             {100000, 200000, 0.5, 0.5}, {500000, 0, 0.5, 0.75}}
-                 : std::vector<trsp_request>{{0, 40, 0, 0}, {0, 9, 0, 0}, {3, 40, 0, 0}, {40, 0, 0, 0}};
+    const std::vector<trsp_request> requests = edgeMode
+        ? std::vector<trsp_request>{{100000, 3000000, 0.25, 0.5},
+                                    {0, 3000000, 0.0, 1.0},
+                                    {100000, 200000, 0.5, 0.5},
+                                    {500000, 0, 0.5, 0.75}}
+        : std::vector<trsp_request>{{0, 40, 0, 0}, {0, 9, 0, 0}, {3, 40, 0, 0}, {40, 0, 0, 0}};
     trsp_batch_result result{};
     int32_t failedRequest = -7;
     const char *message = nullptr;
@@ -281,8 +319,8 @@ Outcome runFailureBatch(bool edgeMode, long allowed, int32_t threads, bool exact
     allocationsBeforeFailure = allowed;
     const int32_t code = runBatchCall(&call, edges.data(), static_cast<uint32_t>(edges.size()), rules.data(),
                                       static_cast<int32_t>(rules.size()), !edgeMode, requests.data(),
-                                      static_cast<int32_t>(requests.size()), true, threads, &result, &failedRequest,
-                                      &message);
+                                      static_cast<int32_t>(requests.size()), true, threads, &result,
+                                      &failedRequest, &message);
     allocationsBeforeFailure = -1;
     Outcome outcome;
     outcome.code = code;
@@ -299,7 +337,7 @@ Outcome runFailureBatch(bool edgeMode, long allowed, int32_t threads, bool exact
     return outcome;
 }
 
-} // namespace
+}  // namespace
 
 TEST(AllocationFailure, BatchesFailCleanlyAtEveryAllocation)
 {
@@ -331,7 +369,8 @@ TEST(Interrupts, ThreadedBatchStopsWhenTheBackendsCheckSaysSo)
     int32_t failedRequest = -7;
     const char *message = nullptr;
     EXPECT_EQ(runBatchCall(&call, kEndlessNetwork.data(), static_cast<uint32_t>(kEndlessNetwork.size()),
-                           rules.data(), 1, true, requests.data(), 3, true, 3, &result, &failedRequest, &message),
+                           rules.data(), 1, true, requests.data(), 3, true, 3, &result, &failedRequest,
+                           &message),
               -1);
     EXPECT_STREQ(message, "Interrupted");
     EXPECT_EQ(failedRequest, -1);

@@ -18,7 +18,9 @@ const double kClosed = -1.0;
 const std::vector<edge> kLine = {{1, 1, 2, 1.0, kClosed}, {2, 2, 3, 1.0, kClosed}, {5, 8, 9, 1.0, 1.0}};
 /* The bonus on entering 3 after 2 after 1 leaves 2 and 3 each other's
  * predecessors (as in the predecessor-cycle test of the failures). */
-const std::vector<edge> kPair = {{1, 0, 1, 1.0, kClosed}, {2, 1, 2, 1.0, kClosed}, {3, 2, 1, 1.0, kClosed},
+const std::vector<edge> kPair = {{1, 0, 1, 1.0, kClosed},
+                                 {2, 1, 2, 1.0, kClosed},
+                                 {3, 2, 1, 1.0, kClosed},
                                  {4, 1, 3, 100.0, kClosed}};
 
 struct StatusCase
@@ -40,8 +42,13 @@ const StatusCase kCases[] = {
     {"vertex: unknown end", kLine, {}, false, {1, 7, 0, 0}, TRSP_DESTINATION_NOT_FOUND, true},
     {"vertex: against one-way", kLine, {}, false, {3, 1, 0, 0}, TRSP_PATH_NOT_FOUND, false},
     {"vertex: island", kLine, {}, false, {1, 9, 0, 0}, TRSP_PATH_NOT_FOUND, false},
-    {"vertex: predecessor cycle", kPair, {makeRestriction(3, -10.0, {2, 1})}, false, {0, 3, 0, 0},
-     TRSP_NEGATIVE_CYCLE, true},
+    {"vertex: predecessor cycle",
+     kPair,
+     {makeRestriction(3, -10.0, {2, 1})},
+     false,
+     {0, 3, 0, 0},
+     TRSP_NEGATIVE_CYCLE,
+     true},
     {"edge route", kLine, {}, true, {1, 2, 0.5, 0.5}, TRSP_OK, false},
     {"edge: unknown start edge", kLine, {}, true, {4, 2, 0.5, 0.5}, TRSP_SOURCE_NOT_FOUND, true},
     {"edge: unknown end edge", kLine, {}, true, {1, 4, 0.5, 0.5}, TRSP_DESTINATION_NOT_FOUND, true},
@@ -59,12 +66,12 @@ trsp_status routeSingle(const StatusCase &c, trsp_call *call, path_element **pat
     const uint32_t edgeCount = static_cast<uint32_t>(c.edges.size());
     const int32_t ruleCount = static_cast<int32_t>(c.rules.size());
     if (c.edgeMode)
-        return trsp_route_edges(call, c.edges.data(), edgeCount, c.rules.data(), ruleCount, r.start_id, r.start_pos,
-                                r.end_id, r.end_pos, path, count);
-    return trsp_route_vertices(call, c.edges.data(), edgeCount, c.rules.data(), ruleCount, r.start_id, r.end_id,
-                               path, count);
+        return trsp_route_edges(call, c.edges.data(), edgeCount, c.rules.data(), ruleCount, r.start_id,
+                                r.start_pos, r.end_id, r.end_pos, path, count);
+    return trsp_route_vertices(call, c.edges.data(), edgeCount, c.rules.data(), ruleCount, r.start_id,
+                               r.end_id, path, count);
 }
-} // namespace
+}  // namespace
 
 TEST_P(EntryStatuses, SingleBatchAndOlderFormsAgree)
 {
@@ -88,10 +95,9 @@ TEST_P(EntryStatuses, SingleBatchAndOlderFormsAgree)
 
     trsp_batch_result result{};
     int32_t failedRequest = -7;
-    const trsp_status batch =
-        trsp_route_batch(&call, c.edges.data(), static_cast<uint32_t>(c.edges.size()), c.rules.data(),
-                         static_cast<int32_t>(c.rules.size()), !c.edgeMode, &c.request, 1, true, 1, &result,
-                         &failedRequest);
+    const trsp_status batch = trsp_route_batch(&call, c.edges.data(), static_cast<uint32_t>(c.edges.size()),
+                                               c.rules.data(), static_cast<int32_t>(c.rules.size()),
+                                               !c.edgeMode, &c.request, 1, true, 1, &result, &failedRequest);
     if (c.batchFails)
     {
         EXPECT_EQ(batch, c.expected);
@@ -105,12 +111,15 @@ TEST_P(EntryStatuses, SingleBatchAndOlderFormsAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EntryStatuses, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<StatusCase> &info) { return caseName(info.param.name); });
+                         [](const ::testing::TestParamInfo<StatusCase> &info) {
+                             return caseName(info.param.name);
+                         });
 
 TEST(EntryStatuses, EveryStatusHasItsOwnText)
 {
-    const trsp_status all[] = {TRSP_SOURCE_NOT_FOUND, TRSP_DESTINATION_NOT_FOUND, TRSP_PATH_NOT_FOUND,
-                               TRSP_NEGATIVE_CYCLE,   TRSP_INTERRUPTED,           TRSP_MEMORY_LIMIT,
+    const trsp_status all[] = {TRSP_SOURCE_NOT_FOUND, TRSP_DESTINATION_NOT_FOUND,
+                               TRSP_PATH_NOT_FOUND,   TRSP_NEGATIVE_CYCLE,
+                               TRSP_INTERRUPTED,      TRSP_MEMORY_LIMIT,
                                TRSP_OUT_OF_MEMORY,    TRSP_UNEXPECTED};
     std::vector<std::string> seen;
     for (trsp_status status : all)
@@ -164,8 +173,8 @@ TEST(CallContext, InterruptCheckEndsOnlyItsBatch)
     {
         trsp_batch_result result{};
         int32_t failedRequest = -7;
-        EXPECT_EQ(trsp_route_batch(&interrupted, edges.data(), static_cast<uint32_t>(edges.size()), nullptr, 0, true,
-                                   &request, 1, true, threads, &result, &failedRequest),
+        EXPECT_EQ(trsp_route_batch(&interrupted, edges.data(), static_cast<uint32_t>(edges.size()), nullptr,
+                                   0, true, &request, 1, true, threads, &result, &failedRequest),
                   TRSP_INTERRUPTED);
         EXPECT_EQ(failedRequest, -1);
         trsp_call next{};

@@ -53,7 +53,7 @@ std::string judgeExact(const TrspCase &request, const TrspOutcome &outcome)
 std::string reproduce(uint64_t seed)
 {
     return "CHAINS_SEED=" + std::to_string(seed) + " CHAINS_CASES=1 --gtest_filter=*." +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
 // Runs `check` on the seeds of this test run.
@@ -102,30 +102,33 @@ const KnownAnswer kKnownAnswers[] = {
     {"a five edge chain that the route starts inside does not match",
      vertexRequest(kLine, {makeRestriction(6, 100, {5, 4, 3, 2, 1})}, 1, 6), Kind::Found, 5},
     {"nested chains both add to one step",
-     vertexRequest(kLine, {makeRestriction(4, 20, {3, 2}), makeRestriction(4, 25, {3, 2, 1}),
-                           makeRestriction(4, 1, {3})},
+     vertexRequest(kLine,
+                   {makeRestriction(4, 20, {3, 2}), makeRestriction(4, 25, {3, 2, 1}),
+                    makeRestriction(4, 1, {3})},
                    0, 6),
      Kind::Found, 50},
     {"nested chains where only the shorter matches",
      vertexRequest(kLine, {makeRestriction(4, 20, {3, 2}), makeRestriction(4, 25, {3, 2, 1})}, 1, 6),
      Kind::Found, 5 + 20},
     {"overlapping chains each price their own step",
-     vertexRequest(kLine, {makeRestriction(4, 10, {3, 2}), makeRestriction(5, 10, {4, 3}),
-                           makeRestriction(6, 20, {5, 4, 3})},
+     vertexRequest(kLine,
+                   {makeRestriction(4, 10, {3, 2}), makeRestriction(5, 10, {4, 3}),
+                    makeRestriction(6, 20, {5, 4, 3})},
                    0, 6),
      Kind::Found, 6 + 10 + 10 + 20},
     {"a chain that begins inside another chain",
      vertexRequest(kLine, {makeRestriction(6, 30, {5, 4, 3, 2, 1}), makeRestriction(5, 30, {4, 3})}, 0, 6),
      Kind::Found, 50},
     {"a chain from the start edge counts the piece from the start point",
-     edgeRequest(kLine, {makeRestriction(3, 100, {2, 1})}, 1, 0.5, 4, 1.0), Kind::Found, 0.5 + 1 + 1 + 1 + 100},
+     edgeRequest(kLine, {makeRestriction(3, 100, {2, 1})}, 1, 0.5, 4, 1.0), Kind::Found,
+     0.5 + 1 + 1 + 1 + 100},
     {"a chain onto the end edge prices the piece to the end point",
      edgeRequest(kLine, {makeRestriction(4, 100, {3, 2})}, 1, 0.0, 4, 0.5), Kind::Found, 3 + 0.5 + 100},
     {"a chain from the start edge onto the end edge",
      edgeRequest(kLine, {makeRestriction(3, kForbidden, {2, 1})}, 1, 0.5, 3, 0.5), Kind::NoRoute, 0},
     {"a forbidden chain from the start edge leaves the other way open",
-     edgeRequest({{1, 0, 1, 2, 2}, {2, 1, 2, 1, 1}, {3, 2, 0, 1, 1}}, {makeRestriction(3, kForbidden, {2, 1})}, 1,
-                 0.5, 3, 0.5),
+     edgeRequest({{1, 0, 1, 2, 2}, {2, 1, 2, 1, 1}, {3, 2, 0, 1, 1}},
+                 {makeRestriction(3, kForbidden, {2, 1})}, 1, 0.5, 3, 0.5),
      Kind::Found, 1 + 0.5},
 };
 
@@ -147,7 +150,9 @@ TEST_P(KnownAnswers, OracleAndEngineAgreeWithTheHandWorkedAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(ExactViaChains, KnownAnswers, ::testing::ValuesIn(kKnownAnswers),
-                         [](const ::testing::TestParamInfo<KnownAnswer> &info) { return caseName(info.param.name); });
+                         [](const ::testing::TestParamInfo<KnownAnswer> &info) {
+                             return caseName(info.param.name);
+                         });
 
 // The plain search misses the divided road's legal route (the connector's
 // one best label comes along the north carriageway); the setting finds it
@@ -174,10 +179,13 @@ TEST(ExactViaChains, TheDividedRoadNeedsTheSetting)
 // which sorts after every plain state, so the route over edge 4 wins.
 TEST(ExactViaChains, TiesGoToPlainStatesFirst)
 {
-    const TrspCase request = vertexRequest(
-        {{1, 0, 1, 1, kClosed}, {2, 1, 2, 1, kClosed}, {3, 2, 3, 1, kClosed}, {4, 0, 5, 2, kClosed},
-         {5, 5, 2, 0, kClosed}, {6, 3, 9, 5, kClosed}},
-        {makeRestriction(6, 0, {3, 2, 1})}, 0, 9);
+    const TrspCase request = vertexRequest({{1, 0, 1, 1, kClosed},
+                                            {2, 1, 2, 1, kClosed},
+                                            {3, 2, 3, 1, kClosed},
+                                            {4, 0, 5, 2, kClosed},
+                                            {5, 5, 2, 0, kClosed},
+                                            {6, 3, 9, 5, kClosed}},
+                                           {makeRestriction(6, 0, {3, 2, 1})}, 0, 9);
     TrspOutcome expected;
     expected.rows = {{0, 4, 2}, {5, 5, 0}, {2, 3, 1}, {3, 6, 5}, {9, -1, 0}};
     const TrspOutcome on = runWithSetting(request, true);
@@ -220,7 +228,8 @@ TEST(ExactViaChains, RenumberedGraphsGiveTheSameRows)
             AlwaysRenumber always;
             const TrspOutcome renumbered = runWithSetting(request, true);
             if (!sameTrspOutcome(asItComes, renumbered))
-                return failure(shuffled ? "shuffled table: renumbered rows differ" : "renumbered rows differ", request,
+                return failure(shuffled ? "shuffled table: renumbered rows differ" : "renumbered rows differ",
+                               request,
                                "as it comes: " + describeTrspOutcome(asItComes) +
                                    "\nrenumbered:  " + describeTrspOutcome(renumbered));
         }
@@ -272,8 +281,8 @@ TEST(ExactViaChains, TheOracleAgreesWithTheOneEdgeOracle)
         const ExactAnswer plain = exactOptimum(RouteModel(request));
         const ExactAnswer chains = exactChainOptimum(exactPricing(request));
         const bool same = plain.kind == chains.kind &&
-                          (plain.kind != ExactAnswer::Kind::Found || nearlyEqual(plain.cost, chains.cost));
+            (plain.kind != ExactAnswer::Kind::Found || nearlyEqual(plain.cost, chains.cost));
         return failure(same ? "" : "the oracles differ", request, "");
     });
 }
-} // namespace
+}  // namespace

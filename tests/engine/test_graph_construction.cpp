@@ -38,7 +38,7 @@ struct Built
         return ids;
     }
 };
-} // namespace
+}  // namespace
 
 TEST(GraphConstruction, OneWayEdgeOnlyLinksTowardsItsOpenEnd)
 {
@@ -104,7 +104,11 @@ TEST(GraphConstruction, LoopIsListedTwiceAtItsNode)
 TEST(GraphConstruction, RenumberedGraphKeepsTheInputOrder)
 {
     AlwaysRenumber always;
-    Built b({{9, 5, 6, 1.0, 1.0}, {8, 5, 5, 1.0, 1.0}, {4, 0, 1, 1.0, 1.0}, {3, 1, 5, 1.0, 1.0}, {7, 1, 4, 1.0, 1.0}});
+    Built b({{9, 5, 6, 1.0, 1.0},
+             {8, 5, 5, 1.0, 1.0},
+             {4, 0, 1, 1.0, 1.0},
+             {3, 1, 5, 1.0, 1.0},
+             {7, 1, 4, 1.0, 1.0}});
     EXPECT_EQ(b.atNode(5), Ids({9, 8, 8, 3}));
     EXPECT_EQ(b.atNode(1), Ids({4, 3, 7}));
     EXPECT_EQ(b.list(3, true), Ids({9, 8, 8}));
@@ -152,7 +156,8 @@ TEST(GraphConstruction, LoopListsDependOnTheLoopsOwnCosts)
 TEST(GraphConstruction, SparseAndNegativeIdsAreMappedLikeDenseOnes)
 {
     /* Ids far apart take the sorted form of the id maps. */
-    Built b({{2000000000, -2000000000, 7, 1.0, 1.0}, {-5, 7, 2100000000, 1.0, 1.0},
+    Built b({{2000000000, -2000000000, 7, 1.0, 1.0},
+             {-5, 7, 2100000000, 1.0, 1.0},
              {2000000000, 7, 8, 1.0, 1.0}});
     EXPECT_EQ(b.graph.storedEdgeCount(), 2);
     EXPECT_EQ(b.atNode(7), Ids({2000000000, -5}));

@@ -11,7 +11,8 @@
 
 #include "graph/id_mapper.h"
 
-namespace {
+namespace
+{
 
 const std::vector<std::vector<int32_t>> kSortedIdSets = {
     {},
@@ -77,4 +78,4 @@ TEST(NodeNumbering, SortedFormFindsEveryIdAtItsRankAndNoOther)
     }
 }
 
-} // namespace
+}  // namespace

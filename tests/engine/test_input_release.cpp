@@ -86,12 +86,12 @@ TEST(InputRelease, BatchesNeverRelease)
         const char *message = nullptr;
         const int32_t code = runBatchCall(&call, records.data(), static_cast<uint32_t>(records.size()),
                                           c.restrictions.data(), static_cast<int32_t>(c.restrictions.size()),
-                                          dovertex, dovertex ? &requests[0] : &requests[1], 1, true, 2, &result,
-                                          &failed, &message);
+                                          dovertex, dovertex ? &requests[0] : &requests[1], 1, true, 2,
+                                          &result, &failed, &message);
         if (code == 0)
             trsp_batch_free(&result);
         EXPECT_EQ(input.calls, 0);
     }
 }
 
-} // namespace
+}  // namespace

@@ -65,12 +65,13 @@ struct Layout
 uint64_t streetKey(bool eastWest, int32_t street, int32_t position)
 {
     return static_cast<uint64_t>(eastWest ? 0 : 1) << 40 | static_cast<uint64_t>(street) << 20 |
-           static_cast<uint64_t>(position);
+        static_cast<uint64_t>(position);
 }
 
 const Layout kLayouts[] = {
     {"as generated", [](const GridEdge &e, std::mt19937_64 &) { return static_cast<uint64_t>(e.row.id); }},
-    {"two passes", [](const GridEdge &e, std::mt19937_64 &) { return streetKey(e.eastWest, e.street, e.position); }},
+    {"two passes",
+     [](const GridEdge &e, std::mt19937_64 &) { return streetKey(e.eastWest, e.street, e.position); }},
     // Streets in an order unrelated to where they lie, each street whole.
     {"by street name",
      [](const GridEdge &e, std::mt19937_64 &) {
@@ -85,7 +86,8 @@ const Layout kLayouts[] = {
     {"clustered in tiles",
      [](const GridEdge &e, std::mt19937_64 &) {
          const int32_t r = e.eastWest ? e.street : e.position, c = e.eastWest ? e.position : e.street;
-         return static_cast<uint64_t>((r / kTile) * kSide + c / kTile) << 32 | static_cast<uint64_t>(e.row.id);
+         return static_cast<uint64_t>((r / kTile) * kSide + c / kTile) << 32 |
+             static_cast<uint64_t>(e.row.id);
      }},
     {"random rows", [](const GridEdge &, std::mt19937_64 &random) { return random(); }},
 };
@@ -139,7 +141,7 @@ std::vector<TrspCase> requestsOn(std::vector<edge> rows, const std::vector<restr
             vertexRequest(rows, rules, 5 * kSide + 17, last - 3 * kSide - 40),
             edgeRequest(rows, rules, 1, 0.25, static_cast<int32_t>(rows.size()), 0.75)};
 }
-} // namespace
+}  // namespace
 
 TEST(LocalityLayouts, EveryPolicyGivesTheSameRowsInEveryRowOrder)
 {
@@ -157,17 +159,19 @@ TEST(LocalityLayouts, EveryPolicyGivesTheSameRowsInEveryRowOrder)
     for (const auto &layout : layouts)
         for (const TrspCase &c : layout.second)
         {
-            SCOPED_TRACE(layout.first + ", request from " + std::to_string(c.start) + " to " + std::to_string(c.end));
+            SCOPED_TRACE(layout.first + ", request from " + std::to_string(c.start) + " to " +
+                         std::to_string(c.end));
             const TrspOutcome given = runWith(c, trsp_engine::LocalityPolicy::Never);
             ASSERT_EQ(given.rc, 0) << given.message;
             ASSERT_GT(given.rows.size(), static_cast<size_t>(kSide));
             const TrspOutcome renumbered = runWith(c, trsp_engine::LocalityPolicy::Always);
             const TrspOutcome chosen = runWith(c, trsp_engine::LocalityPolicy::WhenScattered);
-            EXPECT_TRUE(sameTrspOutcome(renumbered, given)) << "renumbered:\n"
-                                                           << describeTrspOutcome(renumbered) << "as given:\n"
-                                                           << describeTrspOutcome(given);
+            EXPECT_TRUE(sameTrspOutcome(renumbered, given))
+                << "renumbered:\n"
+                << describeTrspOutcome(renumbered) << "as given:\n"
+                << describeTrspOutcome(given);
             EXPECT_TRUE(sameTrspOutcome(chosen, given)) << "engine's choice:\n"
-                                                       << describeTrspOutcome(chosen) << "as given:\n"
-                                                       << describeTrspOutcome(given);
+                                                        << describeTrspOutcome(chosen) << "as given:\n"
+                                                        << describeTrspOutcome(given);
         }
 }

@@ -41,7 +41,10 @@ std::vector<restriction> gridRules()
 }
 
 using Request = Outcome (*)(trsp_call &);
-Outcome vertexRequest(trsp_call &call) { return runVertex(call, gridEdges(), gridRules(), 0, 40 * 40 - 1); }
+Outcome vertexRequest(trsp_call &call)
+{
+    return runVertex(call, gridEdges(), gridRules(), 0, 40 * 40 - 1);
+}
 Outcome edgeRequest(trsp_call &call)
 {
     return runEdge(call, gridEdges(), gridRules(), 3 * 7919, 0.25, 3000 * 7919, 0.75);
@@ -68,7 +71,7 @@ void expectFitsExactlyItsNeed(Request request)
     trsp_call next{};
     EXPECT_EQ(request(next), unlimited);
 }
-} // namespace
+}  // namespace
 
 TEST(MemoryLimit, VertexRequestFitsItsNeedAndFailsOneByteBelow)
 {
@@ -103,7 +106,8 @@ BatchRun batchRequest(trsp_call &call, bool dovertex, int32_t threads)
     const char *message = nullptr;
     BatchRun run{runBatchCall(&call, edges.data(), static_cast<uint32_t>(edges.size()), rules.data(),
                               static_cast<int32_t>(rules.size()), dovertex, requests.data(),
-                              static_cast<int32_t>(requests.size()), true, threads, &result, &failed, &message),
+                              static_cast<int32_t>(requests.size()), true, threads, &result, &failed,
+                              &message),
                  "",
                  {}};
     if (run.code != 0)
@@ -165,9 +169,12 @@ TEST(MemoryLimit, EveryLimitBelowTheNeedFailsTheSameWay)
  * until the limit ends the request. */
 TEST(MemoryLimit, EndlessNegativeCostSearchEndsAtTheLimit)
 {
-    const std::vector<edge> triangle = {{1, 1, 2, 1.0, kClosed}, {2, 2, 3, 1.0, kClosed}, {3, 3, 1, 1.0, kClosed},
+    const std::vector<edge> triangle = {{1, 1, 2, 1.0, kClosed},
+                                        {2, 2, 3, 1.0, kClosed},
+                                        {3, 3, 1, 1.0, kClosed},
                                         {4, 1, 9, 1.0, kClosed}};
-    const std::vector<restriction> bonuses = {makeRestriction(2, -100.0, {1}), makeRestriction(3, -100.0, {2}),
+    const std::vector<restriction> bonuses = {makeRestriction(2, -100.0, {1}),
+                                              makeRestriction(3, -100.0, {2}),
                                               makeRestriction(1, -100.0, {3})};
     const uint64_t limit = uint64_t{8} << 20;
     trsp_call call = withMemoryLimit(limit);

@@ -47,7 +47,8 @@ std::string judge(const RouteModel &model, const TrspOutcome &outcome)
 {
     if (!outcome.untouchedKept)
         return "an out-parameter that must be left alone was written";
-    return model.dijkstraIsExact() ? judgeExactly(model, outcome) : judgeWalk(model, outcome, pricingFor(model));
+    return model.dijkstraIsExact() ? judgeExactly(model, outcome)
+                                   : judgeWalk(model, outcome, pricingFor(model));
 }
 
 // `shuffled` runs each request as a table in random order.
@@ -61,8 +62,9 @@ void expectRightAnswers(RuleReach reach, bool shuffled = false)
                                               : makeRouteCase(seed, reach);
             const TrspOutcome outcome = runWithInterrupt(request);
             const std::string wrong = judge(RouteModel(request), outcome);
-            return wrong.empty() ? wrong
-                                 : wrong + "\n" + describeTrspCase(request) + "engine: " + describeTrspOutcome(outcome);
+            return wrong.empty()
+                ? wrong
+                : wrong + "\n" + describeTrspCase(request) + "engine: " + describeTrspOutcome(outcome);
         },
         [&](uint64_t seed) {
             return "OPTIMALITY_SEED=" + std::to_string(seed) + " OPTIMALITY_CASES=1 --gtest_filter=*." + test;
@@ -79,22 +81,24 @@ const double kForbidden = 1e15;
 using Kind = ExactAnswer::Kind;
 
 /* A square 0-1-2 / 0-3-2 whose short side turns at node 1. */
-const std::vector<edge> kSquare = {{1, 0, 1, 1, kClosed}, {2, 1, 2, 1, kClosed},
-                                   {3, 0, 3, 2, kClosed}, {4, 3, 2, 2, kClosed}};
+const std::vector<edge> kSquare = {{1, 0, 1, 1, kClosed},
+                                   {2, 1, 2, 1, kClosed},
+                                   {3, 0, 3, 2, kClosed},
+                                   {4, 3, 2, 2, kClosed}};
 /* Edge 5 (1->2, cost 8, reverse 4) between edges 4 (0->1) and 6 (2->3). */
 const std::vector<edge> kMiddle = {{4, 0, 1, 1, 1}, {5, 1, 2, 8, 4}, {6, 2, 3, 1, 1}};
 
 const KnownAnswer kKnownAnswers[] = {
     {"points inside two one-way edges",
      edgeRequest({{7, 1, 2, 10, kClosed}, {9, 2, 3, 4, kClosed}}, {}, 7, 0.3, 9, 0.5), Kind::Found, 7 + 2},
-    {"a quarter along leaves backwards at a quarter of the reverse cost", edgeRequest(kMiddle, {}, 5, 0.25, 4, 0.0),
-     Kind::Found, 1 + 1},
-    {"a quarter along leaves forwards at three quarters of the cost", edgeRequest(kMiddle, {}, 5, 0.25, 6, 1.0),
-     Kind::Found, 6 + 1},
+    {"a quarter along leaves backwards at a quarter of the reverse cost",
+     edgeRequest(kMiddle, {}, 5, 0.25, 4, 0.0), Kind::Found, 1 + 1},
+    {"a quarter along leaves forwards at three quarters of the cost",
+     edgeRequest(kMiddle, {}, 5, 0.25, 6, 1.0), Kind::Found, 6 + 1},
     {"a forbidden turn sends the route round the long side",
      vertexRequest(kSquare, {makeRestriction(2, kForbidden, {1})}, 0, 2), Kind::Found, 4},
-    {"a penalty cheaper than the detour is paid", vertexRequest(kSquare, {makeRestriction(2, 1.5, {1})}, 0, 2),
-     Kind::Found, 3.5},
+    {"a penalty cheaper than the detour is paid",
+     vertexRequest(kSquare, {makeRestriction(2, 1.5, {1})}, 0, 2), Kind::Found, 3.5},
     {"a rule without via edges prices every entry but the first",
      vertexRequest(kSquare, {makeRestriction(2, 5)}, 1, 2), Kind::Found, 1},
     {"a rule after the start edge also prices the step off its part",
@@ -102,11 +106,12 @@ const KnownAnswer kKnownAnswers[] = {
                  {makeRestriction(2, 100, {1})}, 1, 0.5, 2, 1.0),
      Kind::Found, 5 + 50},
     {"a rule on the end edge also prices the step onto its part",
-     edgeRequest({{1, 0, 1, 1, kClosed}, {2, 1, 2, 4, kClosed}, {3, 0, 1, 3, kClosed}}, {makeRestriction(2, 10, {1})},
-                 1, 0.0, 2, 0.5),
+     edgeRequest({{1, 0, 1, 1, kClosed}, {2, 1, 2, 4, kClosed}, {3, 0, 1, 3, kClosed}},
+                 {makeRestriction(2, 10, {1})}, 1, 0.0, 2, 0.5),
      Kind::Found, 3 + 2},
     {"same edge backwards along a one-way edge goes round",
-     edgeRequest({{1, 0, 1, 10, kClosed}, {2, 1, 0, 3, kClosed}}, {}, 1, 0.7, 1, 0.2), Kind::Found, 3 + 3 + 2},
+     edgeRequest({{1, 0, 1, 10, kClosed}, {2, 1, 0, 3, kClosed}}, {}, 1, 0.7, 1, 0.2), Kind::Found,
+     3 + 3 + 2},
     {"same edge forwards is the direct share, however long",
      edgeRequest({{1, 0, 1, 5000, kClosed}}, {}, 1, 0.2, 1, 0.7), Kind::Found, 2500},
     {"back to the start needs a loop: no U-turn on one edge",
@@ -117,7 +122,8 @@ const KnownAnswer kKnownAnswers[] = {
     {"a closed start edge with a point inside has no start",
      edgeRequest({{1, 0, 1, kClosed, kClosed}, {2, 1, 2, 1, 1}}, {}, 1, 0.5, 2, 1.0), Kind::SourceMissing, 0},
     {"a rule after a closed start edge leaves a start without edges",
-     edgeRequest({{1, 0, 1, kClosed, kClosed}, {2, 1, 2, 1, 1}}, {makeRestriction(2, 1, {1})}, 1, 0.5, 2, 1.0),
+     edgeRequest({{1, 0, 1, kClosed, kClosed}, {2, 1, 2, 1, 1}}, {makeRestriction(2, 1, {1})}, 1, 0.5, 2,
+                 1.0),
      Kind::NoRoute, 0},
     {"an end vertex on no edge", vertexRequest(kSquare, {}, 0, 9), Kind::DestinationMissing, 0},
     {"a position that is no number never leaves its edge",
@@ -144,7 +150,9 @@ TEST_P(KnownAnswers, OracleAndEngineAgreeWithTheHandWorkedAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Optimality, KnownAnswers, ::testing::ValuesIn(kKnownAnswers),
-                         [](const ::testing::TestParamInfo<KnownAnswer> &info) { return caseName(info.param.name); });
+                         [](const ::testing::TestParamInfo<KnownAnswer> &info) {
+                             return caseName(info.param.name);
+                         });
 
 // Rows that do not prove their route, each with the complaint it must draw.
 struct BrokenRoute
@@ -152,7 +160,7 @@ struct BrokenRoute
     const char *name;
     TrspCase request;
     std::vector<path_element> rows;
-    const char *complaint; // empty for rows that are a valid route
+    const char *complaint;  // empty for rows that are a valid route
 };
 
 /* 0 -1-> 1 -2-> 2 -3-> 3, edge 2 two-way, entering 3 from 2 costs 5. */
@@ -160,31 +168,61 @@ const std::vector<edge> kLine = {{1, 0, 1, 1, kClosed}, {2, 1, 2, 2, 2}, {3, 2, 
 const std::vector<restriction> kLineRule = {makeRestriction(3, 5, {2})};
 
 const BrokenRoute kBrokenRoutes[] = {
-    {"a valid route", vertexRequest(kLine, kLineRule, 0, 3), {{0, 1, 1}, {1, 2, 2}, {2, 3, 8}, {3, -1, 0}}, ""},
-    {"a row without its rule", vertexRequest(kLine, kLineRule, 0, 3), {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}, {3, -1, 0}},
+    {"a valid route",
+     vertexRequest(kLine, kLineRule, 0, 3),
+     {{0, 1, 1}, {1, 2, 2}, {2, 3, 8}, {3, -1, 0}},
+     ""},
+    {"a row without its rule",
+     vertexRequest(kLine, kLineRule, 0, 3),
+     {{0, 1, 1}, {1, 2, 2}, {2, 3, 3}, {3, -1, 0}},
      "row 2 costs 3, the step is priced 8"},
-    {"rows that do not connect", vertexRequest(kLine, kLineRule, 0, 3), {{0, 1, 1}, {2, 3, 3}, {3, -1, 0}},
+    {"rows that do not connect",
+     vertexRequest(kLine, kLineRule, 0, 3),
+     {{0, 1, 1}, {2, 3, 3}, {3, -1, 0}},
      "row 0 edge 1 cannot be travelled from 0 to 2"},
-    {"a one-way edge travelled backwards", vertexRequest(kLine, {}, 1, 0), {{1, 1, 1}, {0, -1, 0}},
+    {"a one-way edge travelled backwards",
+     vertexRequest(kLine, {}, 1, 0),
+     {{1, 1, 1}, {0, -1, 0}},
      "row 0 edge 1 cannot be travelled from 1 to 0"},
-    {"a start elsewhere", vertexRequest(kLine, {}, 0, 2), {{1, 2, 2}, {2, -1, 0}},
+    {"a start elsewhere",
+     vertexRequest(kLine, {}, 0, 2),
+     {{1, 2, 2}, {2, -1, 0}},
      "row 0 does not begin at the start vertex 0"},
-    {"no closing row", vertexRequest(kLine, kLineRule, 0, 3), {{0, 1, 1}, {1, 2, 2}, {2, 3, 8}},
+    {"no closing row",
+     vertexRequest(kLine, kLineRule, 0, 3),
+     {{0, 1, 1}, {1, 2, 2}, {2, 3, 8}},
      "the last row is not (end vertex 3, -1, 0)"},
-    {"a closing row with a cost", vertexRequest(kLine, {}, 0, 1), {{0, 1, 1}, {1, -1, 1}},
+    {"a closing row with a cost",
+     vertexRequest(kLine, {}, 0, 1),
+     {{0, 1, 1}, {1, -1, 1}},
      "the last row is not (end vertex 1, -1, 0)"},
-    {"a U-turn on one edge", vertexRequest(kLine, {}, 0, 1), {{0, 1, 1}, {1, 2, 2}, {2, 2, 2}, {1, -1, 0}},
+    {"a U-turn on one edge",
+     vertexRequest(kLine, {}, 0, 1),
+     {{0, 1, 1}, {1, 2, 2}, {2, 2, 2}, {1, -1, 0}},
      "row 2 travels the edge of the row before it again"},
-    {"a forbidden step", vertexRequest(kLine, {makeRestriction(3, kForbidden, {2})}, 0, 3),
-     {{0, 1, 1}, {1, 2, 2}, {2, 3, kForbidden + 3}, {3, -1, 0}}, "row 2 brings the cumulative cost to"},
-    {"a valid route between points", edgeRequest(kLine, kLineRule, 2, 0.5, 3, 0.5), {{-1, 2, 1}, {2, 3, 6.5}}, ""},
-    {"a point route without the rule after the start edge", edgeRequest(kLine, kLineRule, 2, 0.5, 3, 0.5),
-     {{-1, 2, 1}, {2, 3, 1.5}}, "row 1 costs 1.5, the step is priced 6.5"},
-    {"a point route that names its start vertex", edgeRequest(kLine, {}, 2, 0.5, 3, 1.0),
-     {{1, 2, 1}, {2, 3, 3}, {3, -1, 0}}, "row 0 does not name the start edge 2 at vertex -1"},
-    {"a point route that ends on another edge", edgeRequest(kLine, {}, 2, 0.0, 3, 0.5), {{1, 2, 2}, {2, 2, 1.5}},
+    {"a forbidden step",
+     vertexRequest(kLine, {makeRestriction(3, kForbidden, {2})}, 0, 3),
+     {{0, 1, 1}, {1, 2, 2}, {2, 3, kForbidden + 3}, {3, -1, 0}},
+     "row 2 brings the cumulative cost to"},
+    {"a valid route between points",
+     edgeRequest(kLine, kLineRule, 2, 0.5, 3, 0.5),
+     {{-1, 2, 1}, {2, 3, 6.5}},
+     ""},
+    {"a point route without the rule after the start edge",
+     edgeRequest(kLine, kLineRule, 2, 0.5, 3, 0.5),
+     {{-1, 2, 1}, {2, 3, 1.5}},
+     "row 1 costs 1.5, the step is priced 6.5"},
+    {"a point route that names its start vertex",
+     edgeRequest(kLine, {}, 2, 0.5, 3, 1.0),
+     {{1, 2, 1}, {2, 3, 3}, {3, -1, 0}},
+     "row 0 does not name the start edge 2 at vertex -1"},
+    {"a point route that ends on another edge",
+     edgeRequest(kLine, {}, 2, 0.0, 3, 0.5),
+     {{1, 2, 2}, {2, 2, 1.5}},
      "row 1 does not name the end edge 3"},
-    {"the direct share at the wrong cost", edgeRequest(kLine, {}, 2, 0.25, 2, 0.75), {{-1, 2, 2}},
+    {"the direct share at the wrong cost",
+     edgeRequest(kLine, {}, 2, 0.25, 2, 0.75),
+     {{-1, 2, 2}},
      "one row cannot leave the start point and reach the end point"},
 };
 
@@ -213,7 +251,9 @@ TEST_P(BrokenRoutes, DrawTheirComplaint)
 }
 
 INSTANTIATE_TEST_SUITE_P(RouteCertificate, BrokenRoutes, ::testing::ValuesIn(kBrokenRoutes),
-                         [](const ::testing::TestParamInfo<BrokenRoute> &info) { return caseName(info.param.name); });
+                         [](const ::testing::TestParamInfo<BrokenRoute> &info) {
+                             return caseName(info.param.name);
+                         });
 
 // The search prices the step onto X with X's predecessors at that moment.
 // Here the start is left along edge 1 (cost 0), then 2 (cost 10), and
@@ -225,10 +265,15 @@ INSTANTIATE_TEST_SUITE_P(RouteCertificate, BrokenRoutes, ::testing::ValuesIn(kBr
 // then price the walk 5, 6, 2, 3, 4 at 13 although it costs 20.5.
 TEST(RouteCertificate, NegativeCostsAndLongViaChainsLeaveRowsOffTheirWalk)
 {
-    const TrspCase request = vertexRequest(
-        {{1, 0, 1, 0, kClosed}, {2, 1, 2, 10, kClosed}, {3, 2, 3, 1, kClosed}, {4, 3, 9, 10, kClosed},
-         {5, 0, 5, 10.5, kClosed}, {6, 5, 1, 0, kClosed}},
-        {makeRestriction(3, -5, {2, 1}), makeRestriction(4, -3, {3, 2, 1}), makeRestriction(6, -11, {5})}, 0, 9);
+    const TrspCase request = vertexRequest({{1, 0, 1, 0, kClosed},
+                                            {2, 1, 2, 10, kClosed},
+                                            {3, 2, 3, 1, kClosed},
+                                            {4, 3, 9, 10, kClosed},
+                                            {5, 0, 5, 10.5, kClosed},
+                                            {6, 5, 1, 0, kClosed}},
+                                           {makeRestriction(3, -5, {2, 1}), makeRestriction(4, -3, {3, 2, 1}),
+                                            makeRestriction(6, -11, {5})},
+                                           0, 9);
     const TrspOutcome outcome = runWithInterrupt(request);
     TrspOutcome expected;
     expected.rows = {{0, 5, 10.5}, {5, 6, -11}, {1, 2, 10}, {2, 3, -3.5}, {3, 4, 7}, {9, -1, 0}};
@@ -236,8 +281,9 @@ TEST(RouteCertificate, NegativeCostsAndLongViaChainsLeaveRowsOffTheirWalk)
 
     const RouteModel model(request);
     const RouteCheck strict = checkRoute(model, outcome.rows, RowPricing::EveryRow);
-    EXPECT_EQ(joined(strict.problems), "  row 3 costs -3.5, the step is priced 1\n"
-                                       "  row 4 costs 7, the step is priced 10\n");
+    EXPECT_EQ(joined(strict.problems),
+              "  row 3 costs -3.5, the step is priced 1\n"
+              "  row 4 costs 7, the step is priced 10\n");
     EXPECT_DOUBLE_EQ(strict.pricedCost, 20.5);
     EXPECT_EQ(pricingFor(model), RowPricing::ShortSightedRows);
     EXPECT_EQ(joined(checkRoute(model, outcome.rows, pricingFor(model)).problems), "");
@@ -260,4 +306,4 @@ TEST(Optimality, ShuffledTablesKeepTheOptimumAndValidWalks)
     expectRightAnswers(RuleReach::OneEdge, true);
     expectRightAnswers(RuleReach::FiveEdges, true);
 }
-} // namespace
+}  // namespace

@@ -12,7 +12,8 @@
 
 #include "memory/pair_table.h"
 
-namespace {
+namespace
+{
 
 using Pair = std::pair<int32_t, int32_t>;
 
@@ -106,10 +107,17 @@ TEST(PairTable, TheFreeSlotMarkerIsNeverTakenForAStoredKey)
 {
     /* Pairs packing to 1 (the least key), to the largest keys, with -1 on
      * one side, and the extremes; (-1, -1) would pack to the marker. */
-    const std::vector<Pair> pairs = {{0, 0},        {0, -1},       {-1, 0},       {-1, -2},
-                                     {-2, -1},      {INT32_MIN, INT32_MAX},       {INT32_MAX, INT32_MIN},
-                                     {INT32_MAX, INT32_MAX},       {INT32_MIN, INT32_MIN},
-                                     {0, 1},        {1, 0}};
+    const std::vector<Pair> pairs = {{0, 0},
+                                     {0, -1},
+                                     {-1, 0},
+                                     {-1, -2},
+                                     {-2, -1},
+                                     {INT32_MIN, INT32_MAX},
+                                     {INT32_MAX, INT32_MIN},
+                                     {INT32_MAX, INT32_MAX},
+                                     {INT32_MIN, INT32_MIN},
+                                     {0, 1},
+                                     {1, 0}};
     PairTable<int32_t> table;
     EXPECT_EQ(table.find(0, 0), nullptr) << "a table without slots";
     EXPECT_EQ(table.find(-1, -1), nullptr);
@@ -182,4 +190,4 @@ TEST(PairTable, FindOrInsertMakesAValueOnlyForANewPair)
         EXPECT_EQ(small.findOrInsert(k, k, []() -> int32_t { throw std::runtime_error("made"); }), k);
 }
 
-} // namespace
+}  // namespace

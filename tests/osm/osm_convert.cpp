@@ -6,18 +6,24 @@
 #include <cstdio>
 #include <exception>
 
-int main(int argc, char* argv[]) {
-    if (argc != 3) {
+int main(int argc, char *argv[])
+{
+    if (argc != 3)
+    {
         std::fprintf(stderr, "usage: osm_convert IN OUT\n");
         return 2;
     }
-    try {
+    try
+    {
         osmium::io::Reader reader{argv[1]};
         osmium::io::Writer writer{argv[2], osmium::io::overwrite::allow};
-        while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
+        while (osmium::memory::Buffer buffer = reader.read())
+            writer(std::move(buffer));
         writer.close();
         reader.close();
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception &e)
+    {
         std::fprintf(stderr, "osm_convert: %s\n", e.what());
         return 1;
     }

@@ -9,33 +9,37 @@
 #include <memory>
 #include <string>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-class CopyRows {
+class CopyRows
+{
 public:
     // What a binary COPY stream starts and ends with.
-    static const std::string& header();
-    static const std::string& trailer();
+    static const std::string &header();
+    static const std::string &trailer();
 
     void start_row(int fields);
     void add_int4(int32_t value);
     void add_int8(int64_t value);
     void add_double(double value);
-    void add_text(const char* text, size_t size);
+    void add_text(const char *text, size_t size);
     void add_null();
     // Geometries as EWKB with SRID 4326, PostGIS's binary form.
     void add_point(osmium::Location location);
-    void add_linestring(const osmium::Location* points, size_t count);
+    void add_linestring(const osmium::Location *points, size_t count);
 
-    const char* data() const { return data_.get(); }
+    const char *data() const { return data_.get(); }
     size_t size() const { return size_; }
     void clear() { size_ = 0; }
 
 private:
     // Room for bytes more; returns where they go.
-    char* extend(size_t bytes) {
-        if (size_ + bytes > capacity_) grow(bytes);
-        char* at = data_.get() + size_;
+    char *extend(size_t bytes)
+    {
+        if (size_ + bytes > capacity_)
+            grow(bytes);
+        char *at = data_.get() + size_;
         size_ += bytes;
         return at;
     }

@@ -19,9 +19,11 @@
 #include <cstring>
 #include <new>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-namespace {
+namespace
+{
 
 using NodeId = osmium::unsigned_object_id_type;
 using MemoryIndex = osmium::index::map::FlexMem<NodeId, osmium::Location>;
@@ -31,8 +33,8 @@ using FileIndex = osmium::index::map::DenseFileArray<NodeId, osmium::Location>;
 // index, the routable ways keep theirs, and restriction relations (which
 // come last in a sorted file) are resolved after the pass.
 template <typename Index>
-void read_with_index(const Options& options, const Profile& profile, Index& index,
-                     FileData* data) {
+void read_with_index(const Options &options, const Profile &profile, Index &index, FileData *data)
+{
     // Files edited by hand may use negative node ids; they get their own index.
     MemoryIndex negative_ids;
     osmium::handler::NodeLocationsForWays<Index, MemoryIndex> locations{index, negative_ids};
@@ -42,8 +44,10 @@ void read_with_index(const Options& options, const Profile& profile, Index& inde
 
     osmium::io::Reader reader{options.input_file};
     ReadProgress progress{reader.file_size(), stderr_is_terminal()};
-    while (osmium::memory::Buffer buffer = reader.read()) {
-        if (interrupted()) throw LoadError("interrupted");
+    while (osmium::memory::Buffer buffer = reader.read())
+    {
+        if (interrupted())
+            throw LoadError("interrupted");
         progress.update(reader.offset());
         osmium::apply(buffer, locations, way_reader, restriction_reader);
     }
@@ -53,33 +57,44 @@ void read_with_index(const Options& options, const Profile& profile, Index& inde
 
 }  // namespace
 
-void read_input(const Options& options, const Profile& profile, FileData* data) {
-    try {
-        if (options.node_cache.empty()) {
+void read_input(const Options &options, const Profile &profile, FileData *data)
+{
+    try
+    {
+        if (options.node_cache.empty())
+        {
             MemoryIndex index;
             read_with_index(options, profile, index, data);
             return;
         }
         int fd = ::open(options.node_cache.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0) {
-            throw LoadError("cannot create node cache " + options.node_cache + ": " +
-                            std::strerror(errno));
+        if (fd < 0)
+        {
+            throw LoadError("cannot create node cache " + options.node_cache + ": " + std::strerror(errno));
         }
-        struct RemoveCache {
+        struct RemoveCache
+        {
             int fd;
-            const std::string& path;
-            ~RemoveCache() {
+            const std::string &path;
+            ~RemoveCache()
+            {
                 ::close(fd);
                 ::unlink(path.c_str());
             }
         } remove_cache{fd, options.node_cache};
         FileIndex index{fd};
         read_with_index(options, profile, index, data);
-    } catch (const LoadError&) {
+    }
+    catch (const LoadError &)
+    {
         throw;
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc &)
+    {
         throw;
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception &e)
+    {
         throw LoadError("cannot read " + options.input_file + ": " + e.what());
     }
 }

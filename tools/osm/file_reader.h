@@ -7,15 +7,17 @@
 
 #include <vector>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-struct FileData {
+struct FileData
+{
     RoutableWays ways;
     std::vector<RestrictionRelation> relations;
     ReadCounts counts;
 };
 
 // Reads the file; a file that cannot be read throws LoadError.
-void read_input(const Options& options, const Profile& profile, FileData* data);
+void read_input(const Options &options, const Profile &profile, FileData *data);
 
 }  // namespace velmora_osm

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-void load(const Options& options) {
+void load(const Options &options)
+{
     install_interrupt_handlers();
     PhaseClock clock;
     Profile profile{options.mode};
@@ -27,16 +29,20 @@ void load(const Options& options) {
     TableNames tables{schema + "." + db.quote_identifier(names[0]),
                       schema + "." + db.quote_identifier(names[1]),
                       schema + "." + db.quote_identifier(names[2])};
-    if (!options.replace) {
+    if (!options.replace)
+    {
         std::vector<std::string> existing = db.existing_relations(schema, names);
-        if (!existing.empty()) {
+        if (!existing.empty())
+        {
             throw LoadError("table " + existing[0] + " already exists (use --replace to replace the tables)");
         }
     }
     std::string geometry_type;
-    if (options.geometry) {
+    if (options.geometry)
+    {
         std::string postgis = db.postgis_schema();
-        if (postgis.empty()) {
+        if (postgis.empty())
+        {
             throw LoadError(std::string("--geometry needs the postgis extension in database \"") +
                             db.database_name() + "\" (CREATE EXTENSION postgis)");
         }
@@ -52,10 +58,12 @@ void load(const Options& options) {
     RestrictionResult restrictions;
     map_restrictions(data.relations, data.ways, network, &restrictions);
     clock.lap("restrictions");
-    if (interrupted()) throw LoadError("interrupted");
+    if (interrupted())
+        throw LoadError("interrupted");
 
     db.execute("BEGIN");
-    if (options.replace) {
+    if (options.replace)
+    {
         db.execute("DROP TABLE IF EXISTS " + tables.edges + ", " + tables.vertices + ", " +
                    tables.restrictions);
     }
@@ -72,7 +80,8 @@ void load(const Options& options) {
     clock.lap("index");
     db.execute("ANALYZE " + tables.edges + ", " + tables.vertices + ", " + tables.restrictions);
     clock.lap("analyze");
-    if (interrupted()) throw LoadError("interrupted");
+    if (interrupted())
+        throw LoadError("interrupted");
     db.commit();
 
     LoadSummary summary;

@@ -5,11 +5,12 @@
 
 #include "options.h"
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
 // Throws LoadError (or std::bad_alloc) when the load fails; the
 // transaction is then not committed.  An interrupt ends the load with
 // LoadError("interrupted").
-void load(const Options& options);
+void load(const Options &options);
 
 }  // namespace velmora_osm

@@ -3,9 +3,11 @@
 
 #include <stdexcept>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-class LoadError : public std::runtime_error {
+class LoadError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-struct Network {
+struct Network
+{
     // Edges in the order they were cut: by way, then along the way.  An
     // edge runs from ref edge_first_ref to ref edge_last_ref of its way.
     std::vector<uint32_t> edge_way;
@@ -41,11 +43,11 @@ struct Network {
     uint32_t vertex_of_node(int64_t node) const;
 };
 
-void build_network(const RoutableWays& ways, Network* network);
+void build_network(const RoutableWays &ways, Network *network);
 
 // The length of edge e in metres along the ways' nodes (haversine).  It is
 // worked out while the edge is written, where it overlaps with the
 // server's work.
-double edge_length_m(const RoutableWays& ways, const Network& network, uint32_t edge);
+double edge_length_m(const RoutableWays &ways, const Network &network, uint32_t edge);
 
 }  // namespace velmora_osm

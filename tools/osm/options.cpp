@@ -8,13 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-namespace {
+namespace
+{
 
-const char* const usage_line = "Usage: velmora-osm [OPTIONS] FILE\n";
+const char *const usage_line = "Usage: velmora-osm [OPTIONS] FILE\n";
 
-const char* const help_text =
+const char *const help_text =
     "Loads the streets of an OpenStreetMap file (.osm, .osm.gz, .osm.bz2, .osm.pbf)\n"
     "and its turn restrictions into tables for the velmora_trsp functions, in one\n"
     "transaction.\n"
@@ -38,15 +40,19 @@ const char* const help_text =
     "     WHERE condition IS NULL');\n"
     "Exit status: 0 when the load committed, 1 when it failed, 2 for bad usage.\n";
 
-[[noreturn]] void usage_error(const char* message, const char* argument) {
-    std::fprintf(stderr, "velmora-osm: %s%s%s\n%sTry 'velmora-osm --help'.\n", message,
-                 argument ? ": " : "", argument ? argument : "", usage_line);
+[[noreturn]] void usage_error(const char *message, const char *argument)
+{
+    std::fprintf(stderr, "velmora-osm: %s%s%s\n%sTry 'velmora-osm --help'.\n", message, argument ? ": " : "",
+                 argument ? argument : "", usage_line);
     std::exit(2);
 }
 
-bool parse_mode(const char* text, Mode* mode) {
-    for (Mode candidate : {Mode::car, Mode::bicycle, Mode::foot}) {
-        if (std::strcmp(text, mode_name(candidate)) == 0) {
+bool parse_mode(const char *text, Mode *mode)
+{
+    for (Mode candidate : {Mode::car, Mode::bicycle, Mode::foot})
+    {
+        if (std::strcmp(text, mode_name(candidate)) == 0)
+        {
             *mode = candidate;
             return true;
         }
@@ -56,15 +62,18 @@ bool parse_mode(const char* text, Mode* mode) {
 
 // Table and schema names go into SQL quoted, but a name that PostgreSQL
 // would truncate or that holds no characters is refused here.
-void check_name(const char* what, const std::string& name) {
-    if (name.empty() || name.size() > 50 || name.find('\0') != std::string::npos) {
+void check_name(const char *what, const std::string &name)
+{
+    if (name.empty() || name.size() > 50 || name.find('\0') != std::string::npos)
+    {
         usage_error(what, "must be 1 to 50 characters long");
     }
 }
 
 }  // namespace
 
-Options parse_options(int argc, char* argv[]) {
+Options parse_options(int argc, char *argv[])
+{
     static const option long_options[] = {
         {"dsn", required_argument, nullptr, 'd'},
         {"prefix", required_argument, nullptr, 'p'},
@@ -82,13 +91,19 @@ Options parse_options(int argc, char* argv[]) {
     bool schema_given = false;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":d:p:s:P:rgn:vhV", long_options, nullptr)) != -1) {
-        switch (c) {
+    while ((c = getopt_long(argc, argv, ":d:p:s:P:rgn:vhV", long_options, nullptr)) != -1)
+    {
+        switch (c)
+        {
         case 'd': options.dsn = optarg; break;
         case 'p': options.prefix = optarg; break;
-        case 's': options.schema = optarg; schema_given = true; break;
+        case 's':
+            options.schema = optarg;
+            schema_given = true;
+            break;
         case 'P':
-            if (!parse_mode(optarg, &options.mode)) {
+            if (!parse_mode(optarg, &options.mode))
+            {
                 usage_error("unknown profile (car, bicycle or foot)", optarg);
             }
             break;
@@ -96,21 +111,27 @@ Options parse_options(int argc, char* argv[]) {
         case 'g': options.geometry = true; break;
         case 'n': options.node_cache = optarg; break;
         case 'v': options.verbose = true; break;
-        case 'h': std::fputs(usage_line, stdout); std::fputs(help_text, stdout); std::exit(0);
+        case 'h':
+            std::fputs(usage_line, stdout);
+            std::fputs(help_text, stdout);
+            std::exit(0);
         case 'V': std::puts("velmora-osm " VELMORA_VERSION); std::exit(0);
         case ':': usage_error("option needs a value", argv[optind - 1]);
         default: usage_error("unknown option", argv[optind - 1]);
         }
     }
-    if (optind == argc) {
+    if (optind == argc)
+    {
         usage_error("no input file given", nullptr);
     }
-    if (optind + 1 < argc) {
+    if (optind + 1 < argc)
+    {
         usage_error("only one input file can be given", argv[optind + 1]);
     }
     options.input_file = argv[optind];
     check_name("--prefix", options.prefix);
-    if (schema_given) {
+    if (schema_given)
+    {
         check_name("--schema", options.schema);
     }
     return options;

@@ -3,16 +3,23 @@
 
 #include <string>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-enum class Mode { car, bicycle, foot };
+enum class Mode
+{
+    car,
+    bicycle,
+    foot
+};
 
-struct Options {
+struct Options
+{
     std::string input_file;
-    std::string dsn;            // empty: libpq's environment defaults
+    std::string dsn;  // empty: libpq's environment defaults
     std::string prefix = "osm";
-    std::string schema;         // empty: the first schema of search_path
-    std::string node_cache;     // empty: node locations in memory
+    std::string schema;      // empty: the first schema of search_path
+    std::string node_cache;  // empty: node locations in memory
     Mode mode = Mode::car;
     bool replace = false;
     bool geometry = false;
@@ -21,6 +28,6 @@ struct Options {
 
 // Parses argv.  Prints --help or --version and exits 0, or prints the
 // problem and the usage line and exits 2.
-Options parse_options(int argc, char* argv[]);
+Options parse_options(int argc, char *argv[]);
 
 }  // namespace velmora_osm

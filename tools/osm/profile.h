@@ -9,50 +9,57 @@
 #include <string>
 #include <vector>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
 // The mode's name, as --profile takes it.
-const char* mode_name(Mode mode);
+const char *mode_name(Mode mode);
 
 // How one routable way may be travelled.
-struct WayRule {
-    uint8_t highway_class = 0;   // index into Profile::class_name
-    bool forward = true;         // along the way's node order
+struct WayRule
+{
+    uint8_t highway_class = 0;  // index into Profile::class_name
+    bool forward = true;        // along the way's node order
     bool backward = true;
     float speed_forward_kmh = 0;
     float speed_backward_kmh = 0;
     bool maxspeed_unreadable = false;  // a maxspeed tag fell back to the class default
 };
 
-class Profile {
+class Profile
+{
 public:
     explicit Profile(Mode mode);
 
     // Fills rule and returns true when the way is routable in this mode.
-    bool classify(const WayTags& tags, WayRule* rule) const;
+    bool classify(const WayTags &tags, WayRule *rule) const;
 
-    const std::string& class_name(uint8_t highway_class) const {
-        return classes_[highway_class].name;
-    }
+    const std::string &class_name(uint8_t highway_class) const { return classes_[highway_class].name; }
 
     Mode mode() const { return mode_; }
     bool has_restrictions() const { return !restriction_keys_.empty(); }
     // Restriction keys of this mode, the most specific first.
-    const std::vector<std::string>& restriction_keys() const { return restriction_keys_; }
+    const std::vector<std::string> &restriction_keys() const { return restriction_keys_; }
     // True when an except= value (a ';' list) exempts this mode.
-    bool exempted_by(const char* except_value) const;
+    bool exempted_by(const char *except_value) const;
 
 private:
-    struct HighwayClass {
+    struct HighwayClass
+    {
         std::string name;
         float speed_kmh;
         bool needs_mode_tag;  // routable only where the mode's own key allows it
     };
-    enum class Access { allow, deny, undecided };
+    enum class Access
+    {
+        allow,
+        deny,
+        undecided
+    };
 
-    Access access_of(const WayTags& tags) const;
-    bool read_oneway(const WayTags& tags, const char* highway, WayRule* rule) const;
-    void read_speeds(const WayTags& tags, const HighwayClass& highway_class, WayRule* rule) const;
+    Access access_of(const WayTags &tags) const;
+    bool read_oneway(const WayTags &tags, const char *highway, WayRule *rule) const;
+    void read_speeds(const WayTags &tags, const HighwayClass &highway_class, WayRule *rule) const;
 
     Mode mode_;
     std::vector<HighwayClass> classes_;
@@ -64,6 +71,6 @@ private:
 // Reads a maxspeed value in km/h: a number, a number with "mph" or
 // "km/h".  Returns 0 for anything else (zone codes such as "DE:urban",
 // "none", "walk", lists).
-double parse_maxspeed_kmh(const char* text);
+double parse_maxspeed_kmh(const char *text);
 
 }  // namespace velmora_osm

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstddef>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-class ReadProgress {
+class ReadProgress
+{
 public:
     ReadProgress(size_t file_size, bool terminal);
     void update(size_t offset);

@@ -7,35 +7,42 @@
 #include <algorithm>
 #include <iterator>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-namespace {
+namespace
+{
 
 // Appends the relation's rows, or returns why it cannot be loaded.
-bool map_relation(const RestrictionRelation& relation, const WayLookup& lookup,
-                  const RoutableWays& ways, const Network& network,
-                  std::vector<RestrictionRow>* rows, SkipReason* reason) {
+bool map_relation(const RestrictionRelation &relation, const WayLookup &lookup, const RoutableWays &ways,
+                  const Network &network, std::vector<RestrictionRow> *rows, SkipReason *reason)
+{
     std::vector<RestrictionRule> rules;
-    if (!read_rules(relation, &rules)) {
+    if (!read_rules(relation, &rules))
+    {
         *reason = SkipReason::unknown_value;
         return false;
     }
     RoleMembers members;
-    if (!sort_members(relation, rules, &members)) {
+    if (!sort_members(relation, rules, &members))
+    {
         *reason = SkipReason::bad_members;
         return false;
     }
     std::vector<uint32_t> from_ways, to_ways, via_ways;
     if (!lookup.resolve(members.from, &from_ways) || !lookup.resolve(members.to, &to_ways) ||
-        !lookup.resolve(members.via_ways, &via_ways)) {
+        !lookup.resolve(members.via_ways, &via_ways))
+    {
         *reason = SkipReason::missing_member;
         return false;
     }
     ChainMembers chain_members;
     chain_members.via_ways = &via_ways;
-    if (!members.via_nodes.empty()) {
+    if (!members.via_nodes.empty())
+    {
         chain_members.via_vertex = network.vertex_of_node(members.via_nodes[0]);
-        if (chain_members.via_vertex == no_index) {
+        if (chain_members.via_vertex == no_index)
+        {
             *reason = SkipReason::not_connected;
             return false;
         }
@@ -43,13 +50,17 @@ bool map_relation(const RestrictionRelation& relation, const WayLookup& lookup,
 
     // A relation loads whole or not at all.
     std::vector<RestrictionRow> relation_rows;
-    for (uint32_t from_way : from_ways) {
-        for (uint32_t to_way : to_ways) {
+    for (uint32_t from_way : from_ways)
+    {
+        for (uint32_t to_way : to_ways)
+        {
             chain_members.from_way = from_way;
             chain_members.to_way = to_way;
             ViaChain chain;
-            if (!find_via_chain(ways, network, chain_members, &chain, reason)) return false;
-            for (const RestrictionRule& rule : rules) {
+            if (!find_via_chain(ways, network, chain_members, &chain, reason))
+                return false;
+            for (const RestrictionRule &rule : rules)
+            {
                 add_rows(ways, network, chain, rule, relation.osm_id, &relation_rows);
             }
         }
@@ -61,22 +72,28 @@ bool map_relation(const RestrictionRelation& relation, const WayLookup& lookup,
 
 }  // namespace
 
-void map_restrictions(const std::vector<RestrictionRelation>& relations, const RoutableWays& ways,
-                      const Network& network, RestrictionResult* result) {
+void map_restrictions(const std::vector<RestrictionRelation> &relations, const RoutableWays &ways,
+                      const Network &network, RestrictionResult *result)
+{
     WayLookup lookup(ways, network);
-    for (const RestrictionRelation& relation : relations) {
+    for (const RestrictionRelation &relation : relations)
+    {
         SkipReason reason = SkipReason::bad_members;
-        if (map_relation(relation, lookup, ways, network, &result->rows, &reason)) {
+        if (map_relation(relation, lookup, ways, network, &result->rows, &reason))
+        {
             ++result->loaded_relations;
-        } else {
+        }
+        else
+        {
             result->skipped[static_cast<size_t>(reason)].push_back(relation.osm_id);
         }
     }
     std::stable_sort(result->rows.begin(), result->rows.end(),
-                     [](const RestrictionRow& a, const RestrictionRow& b) {
+                     [](const RestrictionRow &a, const RestrictionRow &b) {
                          return a.target_id < b.target_id;
                      });
-    for (auto& ids : result->skipped) std::sort(ids.begin(), ids.end());
+    for (auto &ids : result->skipped)
+        std::sort(ids.begin(), ids.end());
 }
 
 }  // namespace velmora_osm

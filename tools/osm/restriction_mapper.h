@@ -11,15 +11,17 @@
 #include <cstdint>
 #include <vector>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-struct RestrictionResult {
+struct RestrictionResult
+{
     std::vector<RestrictionRow> rows;  // ordered by target_id
     uint64_t loaded_relations = 0;
     std::array<std::vector<int64_t>, skip_reason_count> skipped;  // relation ids per reason
 };
 
-void map_restrictions(const std::vector<RestrictionRelation>& relations, const RoutableWays& ways,
-                      const Network& network, RestrictionResult* result);
+void map_restrictions(const std::vector<RestrictionRelation> &relations, const RoutableWays &ways,
+                      const Network &network, RestrictionResult *result);
 
 }  // namespace velmora_osm

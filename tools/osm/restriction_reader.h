@@ -10,20 +10,25 @@
 
 #include <vector>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-class RestrictionReader : public osmium::handler::Handler {
+class RestrictionReader : public osmium::handler::Handler
+{
 public:
-    RestrictionReader(const Profile& profile, std::vector<RestrictionRelation>* relations,
-                      ReadCounts* counts)
-        : profile_(profile), relations_(*relations), counts_(*counts) {}
+    RestrictionReader(const Profile &profile, std::vector<RestrictionRelation> *relations, ReadCounts *counts)
+        : profile_(profile),
+          relations_(*relations),
+          counts_(*counts)
+    {
+    }
 
-    void relation(const osmium::Relation& relation);
+    void relation(const osmium::Relation &relation);
 
 private:
-    const Profile& profile_;
-    std::vector<RestrictionRelation>& relations_;
-    ReadCounts& counts_;
+    const Profile &profile_;
+    std::vector<RestrictionRelation> &relations_;
+    ReadCounts &counts_;
 };
 
 }  // namespace velmora_osm

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
 constexpr double forbidden_cost = 1e15;
 
-struct RestrictionRow {
+struct RestrictionRow
+{
     uint32_t target_id;
     std::string via_path;
     int64_t osm_relation_id;
@@ -28,7 +30,7 @@ struct RestrictionRow {
 // no_*: the to-edge entered after the chain.  only_*: every other edge
 // leaving a vertex of the chain, entered after the part of the chain
 // that leads there.
-void add_rows(const RoutableWays& ways, const Network& network, const ViaChain& chain,
-              const RestrictionRule& rule, int64_t relation_id, std::vector<RestrictionRow>* rows);
+void add_rows(const RoutableWays &ways, const Network &network, const ViaChain &chain,
+              const RestrictionRule &rule, int64_t relation_id, std::vector<RestrictionRow> *rows);
 
 }  // namespace velmora_osm

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
 constexpr uint32_t no_index = UINT32_MAX;
 
 // Routable ways, one entry per way in file order.  A way is stored as
 // pieces: runs of nodes whose locations are known, so that a node
 // missing from the file cuts the way there.
-struct RoutableWays {
+struct RoutableWays
+{
     std::vector<int64_t> osm_id;
     std::vector<uint8_t> highway_class;
     std::vector<uint8_t> forward;
@@ -37,24 +39,32 @@ struct RoutableWays {
     size_t piece_count() const { return piece_way.size(); }
 };
 
-enum class MemberRole : uint8_t { from, via, to };
+enum class MemberRole : uint8_t
+{
+    from,
+    via,
+    to
+};
 
-struct RelationMember {
+struct RelationMember
+{
     MemberRole role;
     bool is_way;  // else a node
     int64_t ref;
 };
 
 // A restriction relation as tagged, for the mode's keys only.
-struct RestrictionRelation {
+struct RestrictionRelation
+{
     int64_t osm_id = 0;
-    std::string restriction;   // value of the most specific plain key, or empty
-    std::string conditional;   // value of the most specific :conditional key, or empty
+    std::string restriction;       // value of the most specific plain key, or empty
+    std::string conditional;       // value of the most specific :conditional key, or empty
     bool bad_member_type = false;  // a from/via/to member that is neither node nor way
     std::vector<RelationMember> members;
 };
 
-struct ReadCounts {
+struct ReadCounts
+{
     uint64_t nodes = 0;
     uint64_t ways = 0;
     uint64_t relations = 0;

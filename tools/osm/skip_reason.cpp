@@ -1,9 +1,12 @@
 #include "skip_reason.h"
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-const char* skip_reason_text(SkipReason reason) {
-    switch (reason) {
+const char *skip_reason_text(SkipReason reason)
+{
+    switch (reason)
+    {
     case SkipReason::missing_member: return "member missing from the file or not routable";
     case SkipReason::bad_members: return "wrong members (roles, types or counts)";
     case SkipReason::unknown_value: return "unknown restriction value";

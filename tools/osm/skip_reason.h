@@ -4,9 +4,11 @@
 
 #include <cstddef>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-enum class SkipReason {
+enum class SkipReason
+{
     missing_member,
     bad_members,
     unknown_value,
@@ -17,6 +19,6 @@ enum class SkipReason {
     chain_too_long,
 };
 constexpr size_t skip_reason_count = 8;
-const char* skip_reason_text(SkipReason reason);
+const char *skip_reason_text(SkipReason reason);
 
 }  // namespace velmora_osm

@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <vector>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
 // Positions along a Hilbert curve over a bounding box, on a 2^16 x 2^16
 // grid: for a city, cells well under a metre.
-class HilbertCurve {
+class HilbertCurve
+{
 public:
-    explicit HilbertCurve(const osmium::Box& box);
+    explicit HilbertCurve(const osmium::Box &box);
     uint64_t key(osmium::Location location) const;
 
 private:
@@ -24,6 +26,6 @@ private:
 
 // The indices 0..keys.size()-1 ordered by key, ties in index order
 // (a least-significant-digit radix sort: linear in the number of keys).
-std::vector<uint32_t> order_by_key(const std::vector<uint64_t>& keys);
+std::vector<uint32_t> order_by_key(const std::vector<uint64_t> &keys);
 
 }  // namespace velmora_osm

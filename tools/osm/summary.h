@@ -9,31 +9,34 @@
 #include <utility>
 #include <vector>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-class PhaseClock {
+class PhaseClock
+{
 public:
     PhaseClock() : start_(std::chrono::steady_clock::now()), phase_start_(start_) {}
     // Ends the current phase under name.
-    void lap(const char* name);
+    void lap(const char *name);
     double total_seconds() const;
-    const std::vector<std::pair<std::string, double>>& phases() const { return phases_; }
+    const std::vector<std::pair<std::string, double>> &phases() const { return phases_; }
 
 private:
     std::chrono::steady_clock::time_point start_, phase_start_;
     std::vector<std::pair<std::string, double>> phases_;
 };
 
-struct LoadSummary {
+struct LoadSummary
+{
     std::string tables;
-    const char* profile = "";
+    const char *profile = "";
     ReadCounts counts;
     size_t edges = 0;
     size_t vertices = 0;
-    const RestrictionResult* restrictions = nullptr;
+    const RestrictionResult *restrictions = nullptr;
     bool restrictions_apply = true;
 };
 
-void print_summary(const LoadSummary& summary, const PhaseClock& clock, bool verbose);
+void print_summary(const LoadSummary &summary, const PhaseClock &clock, bool verbose);
 
 }  // namespace velmora_osm

@@ -1,32 +1,43 @@
 #include "way_reader.h"
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
 // A piece needs two nodes to make an edge; a shorter one is taken back.
-void WayReader::close_piece(size_t piece_start) {
-    if (ways_.ref_node.size() - piece_start >= 2) {
+void WayReader::close_piece(size_t piece_start)
+{
+    if (ways_.ref_node.size() - piece_start >= 2)
+    {
         ways_.piece_way.push_back(static_cast<uint32_t>(ways_.osm_id.size()));
         ways_.piece_first_ref.push_back(static_cast<uint32_t>(piece_start));
-    } else {
+    }
+    else
+    {
         ways_.ref_node.resize(piece_start);
         ways_.ref_location.resize(piece_start);
     }
 }
 
-void WayReader::way(const osmium::Way& way) {
+void WayReader::way(const osmium::Way &way)
+{
     ++counts_.ways;
     WayTags tags;
     read_way_tags(way.tags(), &tags);
     WayRule rule;
-    if (!profile_.classify(tags, &rule)) return;
+    if (!profile_.classify(tags, &rule))
+        return;
     ++counts_.routable_ways;
-    if (rule.maxspeed_unreadable) ++counts_.maxspeed_fallbacks;
+    if (rule.maxspeed_unreadable)
+        ++counts_.maxspeed_fallbacks;
 
-    if (ways_.first_piece.empty()) ways_.first_piece.push_back(0);
+    if (ways_.first_piece.empty())
+        ways_.first_piece.push_back(0);
     bool cut = false;
     size_t piece_start = ways_.ref_node.size();
-    for (const osmium::NodeRef& ref : way.nodes()) {
-        if (!ref.location().valid()) {
+    for (const osmium::NodeRef &ref : way.nodes())
+    {
+        if (!ref.location().valid())
+        {
             ++counts_.missing_node_refs;
             cut = true;
             close_piece(piece_start);
@@ -34,12 +45,14 @@ void WayReader::way(const osmium::Way& way) {
             continue;
         }
         // A node repeated right after itself adds no segment.
-        if (ways_.ref_node.size() > piece_start && ways_.ref_node.back() == ref.ref()) continue;
+        if (ways_.ref_node.size() > piece_start && ways_.ref_node.back() == ref.ref())
+            continue;
         ways_.ref_node.push_back(ref.ref());
         ways_.ref_location.push_back(ref.location());
     }
     close_piece(piece_start);
-    if (cut) ++counts_.ways_cut;
+    if (cut)
+        ++counts_.ways_cut;
 
     ways_.osm_id.push_back(way.id());
     ways_.highway_class.push_back(rule.highway_class);
@@ -47,13 +60,15 @@ void WayReader::way(const osmium::Way& way) {
     ways_.backward.push_back(rule.backward);
     ways_.speed_forward_kmh.push_back(rule.speed_forward_kmh);
     ways_.speed_backward_kmh.push_back(rule.speed_backward_kmh);
-    const char* name = tags.get(WayKey::name);
-    if (name) {
+    const char *name = tags.get(WayKey::name);
+    if (name)
+    {
         ways_.name_begin.push_back(static_cast<uint32_t>(ways_.name_text.size()));
         ways_.name_text += name;
-        ways_.name_size.push_back(static_cast<uint32_t>(ways_.name_text.size()) -
-                                  ways_.name_begin.back());
-    } else {
+        ways_.name_size.push_back(static_cast<uint32_t>(ways_.name_text.size()) - ways_.name_begin.back());
+    }
+    else
+    {
         ways_.name_begin.push_back(no_index);
         ways_.name_size.push_back(0);
     }

@@ -9,22 +9,28 @@
 #include <osmium/osm/node.hpp>
 #include <osmium/osm/way.hpp>
 
-namespace velmora_osm {
+namespace velmora_osm
+{
 
-class WayReader : public osmium::handler::Handler {
+class WayReader : public osmium::handler::Handler
+{
 public:
-    WayReader(const Profile& profile, RoutableWays* ways, ReadCounts* counts)
-        : profile_(profile), ways_(*ways), counts_(*counts) {}
+    WayReader(const Profile &profile, RoutableWays *ways, ReadCounts *counts)
+        : profile_(profile),
+          ways_(*ways),
+          counts_(*counts)
+    {
+    }
 
-    void node(const osmium::Node&) { ++counts_.nodes; }
-    void way(const osmium::Way& way);
+    void node(const osmium::Node &) { ++counts_.nodes; }
+    void way(const osmium::Way &way);
 
 private:
     void close_piece(size_t piece_start);
 
-    const Profile& profile_;
-    RoutableWays& ways_;
-    ReadCounts& counts_;
+    const Profile &profile_;
+    RoutableWays &ways_;
+    ReadCounts &counts_;
 };
 
 }  // namespace velmora_osm

@@ -78,7 +78,7 @@ private:
     std::set<int64_t> named_;
     size_t depth_ = 0;
 };
-} // namespace
+}  // namespace
 
 ExactAnswer exactChainOptimum(const RouteModel &model)
 {

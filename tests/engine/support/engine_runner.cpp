@@ -65,18 +65,18 @@ Outcome collect(int32_t code, path_element *path, int32_t count, const char *mes
     std::free(path);
     return outcome;
 }
-} // namespace
+}  // namespace
 
-Outcome runVertex(const std::vector<edge> &edges, const std::vector<restriction> &restrictions,
-                  int32_t start, int32_t end, bool directed)
+Outcome runVertex(const std::vector<edge> &edges, const std::vector<restriction> &restrictions, int32_t start,
+                  int32_t end, bool directed)
 {
     path_element *path = nullptr;
     int32_t count = 0;
     const char *message = nullptr;
     int32_t code = trsp_node_wrapper(edges.data(), static_cast<uint32_t>(edges.size()),
                                      restrictions.empty() ? nullptr : restrictions.data(),
-                                     static_cast<int32_t>(restrictions.size()), start, end,
-                                     directed, true, &path, &count, &message);
+                                     static_cast<int32_t>(restrictions.size()), start, end, directed, true,
+                                     &path, &count, &message);
     return collect(code, path, count, message);
 }
 
@@ -88,8 +88,8 @@ Outcome runEdge(const std::vector<edge> &edges, const std::vector<restriction> &
     const char *message = nullptr;
     int32_t code = trsp_edge_wrapper(edges.data(), static_cast<uint32_t>(edges.size()),
                                      restrictions.empty() ? nullptr : restrictions.data(),
-                                     static_cast<int32_t>(restrictions.size()), startEdge, startPos,
-                                     endEdge, endPos, directed, true, &path, &count, &message);
+                                     static_cast<int32_t>(restrictions.size()), startEdge, startPos, endEdge,
+                                     endPos, directed, true, &path, &count, &message);
     return collect(code, path, count, message);
 }
 
@@ -102,18 +102,18 @@ int32_t codeOf(trsp_status status, const char **message)
     *message = trsp_status_message(status);
     return -1;
 }
-} // namespace
+}  // namespace
 
-Outcome runVertex(trsp_call &call, const std::vector<edge> &edges, const std::vector<restriction> &restrictions,
-                  int32_t start, int32_t end)
+Outcome runVertex(trsp_call &call, const std::vector<edge> &edges,
+                  const std::vector<restriction> &restrictions, int32_t start, int32_t end)
 {
     path_element *path = nullptr;
     int32_t count = 0;
     const char *message = nullptr;
     const trsp_status status = trsp_route_vertices(&call, edges.data(), static_cast<uint32_t>(edges.size()),
                                                    restrictions.empty() ? nullptr : restrictions.data(),
-                                                   static_cast<int32_t>(restrictions.size()), start, end, &path,
-                                                   &count);
+                                                   static_cast<int32_t>(restrictions.size()), start, end,
+                                                   &path, &count);
     const int32_t code = codeOf(status, &message);
     return collect(code, path, count, message);
 }
@@ -126,8 +126,8 @@ Outcome runEdge(trsp_call &call, const std::vector<edge> &edges, const std::vect
     const char *message = nullptr;
     const trsp_status status = trsp_route_edges(&call, edges.data(), static_cast<uint32_t>(edges.size()),
                                                 restrictions.empty() ? nullptr : restrictions.data(),
-                                                static_cast<int32_t>(restrictions.size()), startEdge, startPos,
-                                                endEdge, endPos, &path, &count);
+                                                static_cast<int32_t>(restrictions.size()), startEdge,
+                                                startPos, endEdge, endPos, &path, &count);
     const int32_t code = codeOf(status, &message);
     return collect(code, path, count, message);
 }

@@ -39,17 +39,16 @@ restriction makeRestriction(int32_t target, double cost, std::vector<int32_t> vi
 
 /* Through the older entry points (trsp_node_wrapper, trsp_edge_wrapper):
  * no hooks, no limit. */
-Outcome runVertex(const std::vector<edge> &edges, const std::vector<restriction> &restrictions,
-                  int32_t start, int32_t end, bool directed = true);
+Outcome runVertex(const std::vector<edge> &edges, const std::vector<restriction> &restrictions, int32_t start,
+                  int32_t end, bool directed = true);
 
 Outcome runEdge(const std::vector<edge> &edges, const std::vector<restriction> &restrictions,
-                int32_t startEdge, double startPos, int32_t endEdge, double endPos,
-                bool directed = true);
+                int32_t startEdge, double startPos, int32_t endEdge, double endPos, bool directed = true);
 
 /* Through trsp_route_vertices and trsp_route_edges under `call`; a failure
  * is code -1 with the status's text, as the older forms give it. */
-Outcome runVertex(trsp_call &call, const std::vector<edge> &edges, const std::vector<restriction> &restrictions,
-                  int32_t start, int32_t end);
+Outcome runVertex(trsp_call &call, const std::vector<edge> &edges,
+                  const std::vector<restriction> &restrictions, int32_t start, int32_t end);
 
 Outcome runEdge(trsp_call &call, const std::vector<edge> &edges, const std::vector<restriction> &restrictions,
                 int32_t startEdge, double startPos, int32_t endEdge, double endPos);
@@ -72,7 +71,6 @@ Outcome found(std::vector<Row> rows);
 Outcome failed(const std::string &message);
 
 bool operator==(const Outcome &a, const Outcome &b);
-
 
 
 /* A test-name-safe form of a case description. */

@@ -10,16 +10,18 @@ namespace
 {
 bool open(double cost)
 {
-    return cost >= 0; // false for NaN as well
+    return cost >= 0;  // false for NaN as well
 }
 
 bool isNode(double pos)
 {
     return pos == 0.0 || pos == 1.0;
 }
-} // namespace
+}  // namespace
 
-RouteModel::RouteModel(const TrspCase &request, StartPiece startPiece) : request_(request), startPiece_(startPiece)
+RouteModel::RouteModel(const TrspCase &request, StartPiece startPiece)
+    : request_(request),
+      startPiece_(startPiece)
 {
     for (const edge &e : request.edges)
         if (storedById_.emplace(e.id, stored_.size()).second)
@@ -160,8 +162,7 @@ bool RouteModel::precedes(const Traversal &t, const Rule &rule, size_t j) const
 {
     switch (t.kind)
     {
-    case Traversal::Whole:
-        return t.edgeId == rule.via[j];
+    case Traversal::Whole: return t.edgeId == rule.via[j];
     case Traversal::StartPart:
         // In the plain search only "entered straight after the start edge"
         // carries over to the part of the start edge; longer chains never
@@ -169,8 +170,7 @@ bool RouteModel::precedes(const Traversal &t, const Rule &rule, size_t j) const
         if (startPiece_ == StartPiece::CountsAsItsEdge)
             return t.edgeId == rule.via[j];
         return rule.via.size() == 1 && rule.via[0] == t.edgeId;
-    case Traversal::EndPart:
-        break;
+    case Traversal::EndPart: break;
     }
     return false;
 }
@@ -246,14 +246,11 @@ bool endpointsPresent(const RouteModel &model, ExactAnswer &answer)
 {
     switch (model.presence())
     {
-    case RouteModel::Presence::SourceMissing:
-        answer.kind = ExactAnswer::Kind::SourceMissing;
-        return false;
+    case RouteModel::Presence::SourceMissing: answer.kind = ExactAnswer::Kind::SourceMissing; return false;
     case RouteModel::Presence::DestinationMissing:
         answer.kind = ExactAnswer::Kind::DestinationMissing;
         return false;
-    case RouteModel::Presence::Present:
-        break;
+    case RouteModel::Presence::Present: break;
     }
     return true;
 }

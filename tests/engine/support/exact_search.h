@@ -32,12 +32,12 @@ struct Traversal
     enum Kind : uint8_t
     {
         Whole,
-        StartPart, // from the start point to a node of the start edge
-        EndPart,   // from a node of the end edge to the end point
+        StartPart,  // from the start point to a node of the start edge
+        EndPart,    // from a node of the end edge to the end point
     };
     Kind kind;
     int32_t edgeId;
-    bool forward; // towards the edge's target
+    bool forward;  // towards the edge's target
     int64_t from;
     int64_t to;
     double cost;
@@ -102,7 +102,7 @@ public:
     {
         int32_t target;
         double cost;
-        std::vector<int32_t> via; // nearest first
+        std::vector<int32_t> via;  // nearest first
     };
     const std::vector<Rule> &rules() const { return rules_; }
 

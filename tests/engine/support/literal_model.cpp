@@ -14,11 +14,13 @@
 #include <utility>
 #include <vector>
 
-namespace literal {
+namespace literal
+{
 
 const char *const kGaveUpMessage = "model gave up";
 
-namespace {
+namespace
+{
 
 const char *const kSourceNotFound = "Source Not Found";
 const char *const kDestinationNotFound = "Destination Not Found";
@@ -69,8 +71,7 @@ struct ParentPath
 
 using RuleList = std::vector<std::pair<double, std::vector<int64_t>>>;
 using QueueEntry = std::pair<double, std::pair<int32_t, bool>>;
-using Queue = std::priority_queue<QueueEntry, std::vector<QueueEntry>,
-                                  std::greater<QueueEntry>>;
+using Queue = std::priority_queue<QueueEntry, std::vector<QueueEntry>, std::greater<QueueEntry>>;
 
 bool isOpen(double cost)
 {
@@ -80,15 +81,12 @@ bool isOpen(double cost)
 class GraphDefinition
 {
 public:
-    int32_t my_dijkstra(const edge *edges, uint32_t edge_count,
-                        int32_t start_edge_id, double start_part,
-                        int32_t end_edge_id, double end_part,
-                        path_element **path, int32_t *path_count,
+    int32_t my_dijkstra(const edge *edges, uint32_t edge_count, int32_t start_edge_id, double start_part,
+                        int32_t end_edge_id, double end_part, path_element **path, int32_t *path_count,
                         const char **err_msg, const RuleList &rules);
-    int32_t my_dijkstra(const edge *edges, uint32_t edge_count,
-                        int64_t start_vertex, int64_t end_vertex,
-                        path_element **path, int32_t *path_count,
-                        const char **err_msg, const RuleList &rules);
+    int32_t my_dijkstra(const edge *edges, uint32_t edge_count, int64_t start_vertex, int64_t end_vertex,
+                        path_element **path, int32_t *path_count, const char **err_msg,
+                        const RuleList &rules);
 
 private:
     void init();
@@ -97,14 +95,11 @@ private:
     void connectEdge(GraphEdgeInfo &added, GraphEdgeInfo &stored, bool atStart);
     int64_t nextVirtualNodeId();
     int64_t nextVirtualEdgeId();
-    int32_t my_dijkstra(const edge *edges, uint32_t edge_count,
-                        int64_t start_vertex, int64_t end_vertex,
-                        path_element **path, int32_t *path_count,
-                        const char **err_msg);
+    int32_t my_dijkstra(const edge *edges, uint32_t edge_count, int64_t start_vertex, int64_t end_vertex,
+                        path_element **path, int32_t *path_count, const char **err_msg);
     void explore(int64_t node, const GraphEdgeInfo &current, bool forward,
                  const std::vector<int32_t> &candidates, Queue &queue);
-    double getRestrictionCost(int32_t edge_index, const GraphEdgeInfo &next,
-                              bool forward) const;
+    double getRestrictionCost(int32_t edge_index, const GraphEdgeInfo &next, bool forward) const;
     bool construct_path(int32_t edge_index, int32_t slot);
     bool get_single_cost(double total, path_element **path, int32_t *path_count);
     int32_t fail(const char **err_msg, const char *message);
@@ -140,8 +135,8 @@ void GraphDefinition::init()
 void GraphDefinition::construct_graph(const edge *edges, uint32_t edge_count)
 {
     for (uint32_t i = 0; i < edge_count; ++i)
-        addEdge(ModelEdge{edges[i].id, edges[i].source, edges[i].target,
-                          edges[i].cost, edges[i].reverse_cost});
+        addEdge(
+            ModelEdge{edges[i].id, edges[i].source, edges[i].target, edges[i].cost, edges[i].reverse_cost});
 }
 
 bool GraphDefinition::addEdge(const ModelEdge &e)
@@ -165,13 +160,15 @@ bool GraphDefinition::addEdge(const ModelEdge &e)
         maxNodeId = e.target;
 
     auto at_source = nodeIdToEdges.find(e.source);
-    if (at_source != nodeIdToEdges.end()) {
+    if (at_source != nodeIdToEdges.end())
+    {
         const std::vector<int32_t> &list = at_source->second;
         for (size_t i = 0; i < list.size(); ++i)
             connectEdge(added, edgeVector[list[i]], true);
     }
     auto at_target = nodeIdToEdges.find(e.target);
-    if (at_target != nodeIdToEdges.end()) {
+    if (at_target != nodeIdToEdges.end())
+    {
         const std::vector<int32_t> &list = at_target->second;
         for (size_t i = 0; i < list.size(); ++i)
             connectEdge(added, edgeVector[list[i]], false);
@@ -184,31 +181,38 @@ bool GraphDefinition::addEdge(const ModelEdge &e)
     return true;
 }
 
-void GraphDefinition::connectEdge(GraphEdgeInfo &added, GraphEdgeInfo &stored,
-                                  bool atStart)
+void GraphDefinition::connectEdge(GraphEdgeInfo &added, GraphEdgeInfo &stored, bool atStart)
 {
     int64_t shared;
-    if (atStart) {
+    if (atStart)
+    {
         if (isOpen(added.reverseCost))
             added.startConnectedEdges.push_back(stored.edgeIndex);
         shared = added.startNode;
-    } else {
+    }
+    else
+    {
         if (isOpen(added.cost))
             added.endConnectedEdges.push_back(stored.edgeIndex);
         shared = added.endNode;
     }
 
-    if (stored.startNode == shared && stored.endNode == shared) {
+    if (stored.startNode == shared && stored.endNode == shared)
+    {
         // A loop is travelled forward only, so it needs the later edges in
         // the list it is left through after that traversal as well.
         if (isOpen(stored.cost))
             stored.endConnectedEdges.push_back(added.edgeIndex);
         if (isOpen(stored.reverseCost))
             stored.startConnectedEdges.push_back(added.edgeIndex);
-    } else if (stored.startNode == shared) {
+    }
+    else if (stored.startNode == shared)
+    {
         if (isOpen(stored.reverseCost))
             stored.startConnectedEdges.push_back(added.edgeIndex);
-    } else {
+    }
+    else
+    {
         if (isOpen(stored.cost))
             stored.endConnectedEdges.push_back(added.edgeIndex);
     }
@@ -240,13 +244,13 @@ int32_t GraphDefinition::fail(const char **err_msg, const char *message)
 
 // Edge-to-edge search: points strictly inside an edge become virtual nodes
 // joined to the edge's ends by one-way virtual edges.
-int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
-                                     int32_t start_edge_id, double start_part,
-                                     int32_t end_edge_id, double end_part,
-                                     path_element **path, int32_t *path_count,
-                                     const char **err_msg, const RuleList &rules)
+int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count, int32_t start_edge_id,
+                                     double start_part, int32_t end_edge_id, double end_part,
+                                     path_element **path, int32_t *path_count, const char **err_msg,
+                                     const RuleList &rules)
 {
-    if (!isGraphConstructed) {
+    if (!isGraphConstructed)
+    {
         init();
         construct_graph(edges, edge_count);
         isGraphConstructed = true;
@@ -270,16 +274,20 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
     };
 
     int64_t start_vertex;
-    if (startPart == 0) {
+    if (startPart == 0)
+    {
         start_vertex = start_edge_copy.startNode;
-    } else if (startPart == 1) {
+    }
+    else if (startPart == 1)
+    {
         start_vertex = start_edge_copy.endNode;
-    } else {
+    }
+    else
+    {
         isStartVirtual = true;
         start_vertex = nextVirtualNodeId();
         if (start_edge_copy.cost >= 0)
-            add_virtual_edge(start_vertex, start_edge_copy.endNode,
-                             start_edge_copy.cost * (1 - startPart));
+            add_virtual_edge(start_vertex, start_edge_copy.endNode, start_edge_copy.cost * (1 - startPart));
         if (start_edge_copy.reverseCost >= 0)
             add_virtual_edge(start_vertex, start_edge_copy.startNode,
                              start_edge_copy.reverseCost * startPart);
@@ -291,34 +299,37 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
     const GraphEdgeInfo end_edge_copy = edgeVector[end_entry->second];
 
     int64_t end_vertex;
-    if (endPart == 0) {
+    if (endPart == 0)
+    {
         end_vertex = end_edge_copy.startNode;
-    } else if (endPart == 1) {
+    }
+    else if (endPart == 1)
+    {
         end_vertex = end_edge_copy.endNode;
-    } else {
+    }
+    else
+    {
         isEndVirtual = true;
         end_vertex = nextVirtualNodeId();
         if (end_edge_copy.cost >= 0)
-            add_virtual_edge(end_edge_copy.startNode, end_vertex,
-                             end_edge_copy.cost * endPart);
+            add_virtual_edge(end_edge_copy.startNode, end_vertex, end_edge_copy.cost * endPart);
         if (end_edge_copy.reverseCost >= 0)
-            add_virtual_edge(end_edge_copy.endNode, end_vertex,
-                             end_edge_copy.reverseCost * (1 - endPart));
+            add_virtual_edge(end_edge_copy.endNode, end_vertex, end_edge_copy.reverseCost * (1 - endPart));
     }
 
-    return my_dijkstra(edges, edge_count + virtual_edges_added, start_vertex,
-                       end_vertex, path, path_count, err_msg, rules);
+    return my_dijkstra(edges, edge_count + virtual_edges_added, start_vertex, end_vertex, path, path_count,
+                       err_msg, rules);
 }
 
 // Rule-list overload: rebuilds the rule table, adapts it to the virtual
 // start and end edges and switches rule pricing on.
-int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
-                                     int64_t start_vertex, int64_t end_vertex,
-                                     path_element **path, int32_t *path_count,
+int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count, int64_t start_vertex,
+                                     int64_t end_vertex, path_element **path, int32_t *path_count,
                                      const char **err_msg, const RuleList &rules)
 {
     ruleMap.clear();
-    for (const auto &entry : rules) {
+    for (const auto &entry : rules)
+    {
         const double c = entry.first;
         const std::vector<int64_t> &s = entry.second;
         Rule rule;
@@ -326,7 +337,8 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
         rule.precedenceList.assign(s.begin() + 1, s.end());
         ruleMap[s[0]].push_back(rule);
 
-        if (isStartVirtual && s.size() == 2 && s[1] == startEdgeId) {
+        if (isStartVirtual && s.size() == 2 && s[1] == startEdgeId)
+        {
             // operator[] on purpose: the look-up itself creates the entry.
             const std::vector<int32_t> virtual_starts = nodeIdToEdges[start_vertex];
             for (int32_t k : virtual_starts)
@@ -334,27 +346,28 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
         }
     }
 
-    if (isEndVirtual && ruleMap.count(endEdgeId) != 0) {
+    if (isEndVirtual && ruleMap.count(endEdgeId) != 0)
+    {
         const std::vector<Rule> copied = ruleMap[endEdgeId];
         const std::vector<int32_t> virtual_ends = nodeIdToEdges[end_vertex];
-        for (int32_t k : virtual_ends) {
+        for (int32_t k : virtual_ends)
+        {
             if (ruleMap.count(edgeVector[k].edgeId) == 0)
                 ruleMap[edgeVector[k].edgeId] = copied;
         }
     }
 
     isTurnRestrictOn = true;
-    return my_dijkstra(edges, edge_count, start_vertex, end_vertex, path,
-                       path_count, err_msg);
+    return my_dijkstra(edges, edge_count, start_vertex, end_vertex, path, path_count, err_msg);
 }
 
 // Core search over edge traversals; slot 0 travels start to end node.
-int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
-                                     int64_t start_vertex, int64_t end_vertex,
-                                     path_element **path, int32_t *path_count,
+int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count, int64_t start_vertex,
+                                     int64_t end_vertex, path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
-    if (!isGraphConstructed) {
+    if (!isGraphConstructed)
+    {
         init();
         construct_graph(edges, edge_count);
         isGraphConstructed = true;
@@ -363,7 +376,8 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
     parent.assign(static_cast<size_t>(edge_count) + 1, ParentPath{{-1, -1}, {-1, -1}});
     costs.assign(static_cast<size_t>(edge_count) + 1, CostHolder{0.0, 0.0});
     pathElements.clear();
-    for (size_t i = 0; i <= edge_count; ++i) {
+    for (size_t i = 0; i <= edge_count; ++i)
+    {
         costs[i].startCost = kUnreached;
         costs[i].endCost = kUnreached;
     }
@@ -375,17 +389,23 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
 
     Queue queue;
     const std::vector<int32_t> start_edges = nodeIdToEdges[start_vertex];
-    for (int32_t index : start_edges) {
+    for (int32_t index : start_edges)
+    {
         const GraphEdgeInfo &e = edgeVector[index];
-        if (e.startNode == start_vertex) {
-            if (e.cost >= 0) {
+        if (e.startNode == start_vertex)
+        {
+            if (e.cost >= 0)
+            {
                 costs[index].endCost = e.cost;
                 parent[index].parentEdge[0] = -1;
                 parent[index].parentSlot[0] = -1;
                 queue.push(QueueEntry(e.cost, {index, true}));
             }
-        } else {
-            if (e.reverseCost >= 0) {
+        }
+        else
+        {
+            if (e.reverseCost >= 0)
+            {
                 costs[index].startCost = e.reverseCost;
                 parent[index].parentEdge[1] = -1;
                 parent[index].parentSlot[1] = -1;
@@ -398,8 +418,10 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
     int32_t reached_edge = -1;
     int32_t reached_slot = -1;
     long pops = 0;
-    while (!queue.empty()) {
-        if (++pops > kMaxQueuePops) {
+    while (!queue.empty())
+    {
+        if (++pops > kMaxQueuePops)
+        {
             fail(err_msg, kGaveUpMessage);
             return kGaveUp;
         }
@@ -409,21 +431,23 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
         const bool f = top.second.second;
         const GraphEdgeInfo &current = edgeVector[k];
         const int64_t node = f ? current.endNode : current.startNode;
-        if (node == end_vertex) {
+        if (node == end_vertex)
+        {
             reached = true;
             reached_edge = k;
             reached_slot = f ? 0 : 1;
             break;
         }
-        explore(node, current, f,
-                f ? current.endConnectedEdges : current.startConnectedEdges, queue);
+        explore(node, current, f, f ? current.endConnectedEdges : current.startConnectedEdges, queue);
     }
 
-    if (!reached) {
+    if (!reached)
+    {
         // With nothing found, the direct route along the one edge is the
         // answer whenever it exists, however long it is.
         if (isEdgeToEdge && startEdgeId == endEdgeId &&
-            get_single_cost(std::numeric_limits<double>::infinity(), path, path_count)) {
+            get_single_cost(std::numeric_limits<double>::infinity(), path, path_count))
+        {
             parent.clear();
             costs.clear();
             return 0;
@@ -431,33 +455,33 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
         return fail(err_msg, kPathNotFound);
     }
 
-    const double total = reached_slot == 0 ? costs[reached_edge].endCost
-                                           : costs[reached_edge].startCost;
+    const double total = reached_slot == 0 ? costs[reached_edge].endCost : costs[reached_edge].startCost;
     if (!construct_path(reached_edge, reached_slot))
         return fail(err_msg, kNegativeCycle);
     pathElements.push_back(path_element{static_cast<int32_t>(end_vertex), -1, 0.0});
 
-    if (isEdgeToEdge && startEdgeId == endEdgeId &&
-        get_single_cost(total, path, path_count)) {
+    if (isEdgeToEdge && startEdgeId == endEdgeId && get_single_cost(total, path, path_count))
+    {
         parent.clear();
         costs.clear();
         return 0;
     }
 
     const size_t n = pathElements.size();
-    path_element *result =
-        static_cast<path_element *>(std::malloc((n + 1) * sizeof(path_element)));
+    path_element *result = static_cast<path_element *>(std::malloc((n + 1) * sizeof(path_element)));
     if (result == nullptr)
         std::abort();
     *path = result;
     *path_count = static_cast<int32_t>(n);
     for (size_t i = 0; i < n; ++i)
         result[i] = pathElements[i];
-    if (isStartVirtual) {
+    if (isStartVirtual)
+    {
         result[0].vertex_id = -1;
         result[0].edge_id = static_cast<int32_t>(startEdgeId);
     }
-    if (isEndVirtual) {
+    if (isEndVirtual)
+    {
         *path_count = static_cast<int32_t>(n - 1);
         result[n - 2].edge_id = static_cast<int32_t>(endEdgeId);
     }
@@ -466,23 +490,25 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edge_count,
     return 0;
 }
 
-void GraphDefinition::explore(int64_t node, const GraphEdgeInfo &current,
-                              bool forward, const std::vector<int32_t> &candidates,
-                              Queue &queue)
+void GraphDefinition::explore(int64_t node, const GraphEdgeInfo &current, bool forward,
+                              const std::vector<int32_t> &candidates, Queue &queue)
 {
-    for (size_t i = 0; i < candidates.size(); ++i) {
+    for (size_t i = 0; i < candidates.size(); ++i)
+    {
         const GraphEdgeInfo &next = edgeVector[candidates[i]];
-        const double extra =
-            isTurnRestrictOn ? getRestrictionCost(current.edgeIndex, next, forward) : 0.0;
+        const double extra = isTurnRestrictOn ? getRestrictionCost(current.edgeIndex, next, forward) : 0.0;
 
         int target_slot;
         double step_cost;
         double *recorded;
-        if (node == next.startNode) {
+        if (node == next.startNode)
+        {
             target_slot = 0;
             step_cost = next.cost;
             recorded = &costs[next.edgeIndex].endCost;
-        } else {
+        }
+        else
+        {
             target_slot = 1;
             step_cost = next.reverseCost;
             recorded = &costs[next.edgeIndex].startCost;
@@ -493,7 +519,8 @@ void GraphDefinition::explore(int64_t node, const GraphEdgeInfo &current,
         const double current_cost = forward ? costs[current.edgeIndex].endCost
                                             : costs[current.edgeIndex].startCost;
         const double new_cost = (step_cost + current_cost) + extra;
-        if (new_cost < *recorded) {
+        if (new_cost < *recorded)
+        {
             *recorded = new_cost;
             parent[next.edgeIndex].parentEdge[target_slot] = current.edgeIndex;
             parent[next.edgeIndex].parentSlot[target_slot] = forward ? 0 : 1;
@@ -502,21 +529,22 @@ void GraphDefinition::explore(int64_t node, const GraphEdgeInfo &current,
     }
 }
 
-double GraphDefinition::getRestrictionCost(int32_t edge_index,
-                                           const GraphEdgeInfo &next,
-                                           bool forward) const
+double GraphDefinition::getRestrictionCost(int32_t edge_index, const GraphEdgeInfo &next, bool forward) const
 {
     auto entry = ruleMap.find(next.edgeId);
     if (entry == ruleMap.end())
         return 0.0;
 
     double total = 0.0;
-    for (const Rule &rule : entry->second) {
+    for (const Rule &rule : entry->second)
+    {
         bool matches = true;
         int32_t e = edge_index;
         int32_t slot = forward ? 0 : 1;
-        for (size_t j = 0; j < rule.precedenceList.size(); ++j) {
-            if (e == -1 || edgeVector[e].edgeId != rule.precedenceList[j]) {
+        for (size_t j = 0; j < rule.precedenceList.size(); ++j)
+        {
+            if (e == -1 || edgeVector[e].edgeId != rule.precedenceList[j])
+            {
                 matches = false;
                 break;
             }
@@ -540,7 +568,8 @@ bool GraphDefinition::construct_path(int32_t edge_index, int32_t slot)
     const size_t slot_count = 2 * edgeVector.size();
     int32_t k = edge_index;
     int32_t s = slot;
-    for (;;) {
+    for (;;)
+    {
         if (chain.size() == slot_count)
             return false;
         chain.push_back({k, s});
@@ -553,18 +582,21 @@ bool GraphDefinition::construct_path(int32_t edge_index, int32_t slot)
     }
 
     double q = 0.0;
-    for (size_t i = chain.size(); i-- > 0;) {
+    for (size_t i = chain.size(); i-- > 0;)
+    {
         const GraphEdgeInfo &e = edgeVector[chain[i].first];
         const int32_t es = chain[i].second;
         path_element element;
         element.vertex_id = static_cast<int32_t>(es == 0 ? e.startNode : e.endNode);
         element.edge_id = static_cast<int32_t>(e.edgeId);
-        if (i == chain.size() - 1) {
+        if (i == chain.size() - 1)
+        {
             element.cost = es == 0 ? e.cost : e.reverseCost;
             q = element.cost;
-        } else {
-            const double t = es == 0 ? costs[e.edgeIndex].endCost
-                                     : costs[e.edgeIndex].startCost;
+        }
+        else
+        {
+            const double t = es == 0 ? costs[e.edgeIndex].endCost : costs[e.edgeIndex].startCost;
             element.cost = t - q;
             q = t;
         }
@@ -573,16 +605,18 @@ bool GraphDefinition::construct_path(int32_t edge_index, int32_t slot)
     return true;
 }
 
-bool GraphDefinition::get_single_cost(double total, path_element **path,
-                                      int32_t *path_count)
+bool GraphDefinition::get_single_cost(double total, path_element **path, int32_t *path_count)
 {
     const GraphEdgeInfo &e = edgeVector[edgeIdToIndex[startEdgeId]];
     bool exists;
     double direct;
-    if (endPart >= startPart) {
+    if (endPart >= startPart)
+    {
         exists = e.cost >= 0;
         direct = e.cost * (endPart - startPart);
-    } else {
+    }
+    else
+    {
         exists = e.reverseCost >= 0;
         direct = e.reverseCost * (startPart - endPart);
     }
@@ -603,9 +637,11 @@ bool GraphDefinition::get_single_cost(double total, path_element **path,
 RuleList buildRuleList(const restriction *restricts, int32_t restrict_count)
 {
     RuleList rules;
-    for (int32_t i = 0; i < restrict_count; ++i) {
+    for (int32_t i = 0; i < restrict_count; ++i)
+    {
         std::vector<int64_t> ids{restricts[i].target_id};
-        for (int slot = 0; slot < TRSP_MAX_VIA; ++slot) {
+        for (int slot = 0; slot < TRSP_MAX_VIA; ++slot)
+        {
             if (restricts[i].via[slot] < 0)
                 break;
             ids.push_back(restricts[i].via[slot]);
@@ -617,31 +653,26 @@ RuleList buildRuleList(const restriction *restricts, int32_t restrict_count)
 
 }  // namespace
 
-int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
-                          const restriction *restricts, int32_t restrict_count,
-                          int32_t start_vertex, int32_t end_vertex,
-                          bool /*directed*/, bool /*has_reverse_cost*/,
-                          path_element **path, int32_t *path_count,
+int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count, const restriction *restricts,
+                          int32_t restrict_count, int32_t start_vertex, int32_t end_vertex, bool /*directed*/,
+                          bool /*has_reverse_cost*/, path_element **path, int32_t *path_count,
                           const char **err_msg)
 {
     const RuleList rules = buildRuleList(restricts, restrict_count);
     GraphDefinition graph;
-    return graph.my_dijkstra(edges, edge_count, int64_t{start_vertex},
-                             int64_t{end_vertex}, path, path_count, err_msg, rules);
+    return graph.my_dijkstra(edges, edge_count, int64_t{start_vertex}, int64_t{end_vertex}, path, path_count,
+                             err_msg, rules);
 }
 
-int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
-                          const restriction *restricts, int32_t restrict_count,
-                          int32_t start_edge, double start_pos,
-                          int32_t end_edge, double end_pos,
-                          bool /*directed*/, bool /*has_reverse_cost*/,
-                          path_element **path, int32_t *path_count,
-                          const char **err_msg)
+int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count, const restriction *restricts,
+                          int32_t restrict_count, int32_t start_edge, double start_pos, int32_t end_edge,
+                          double end_pos, bool /*directed*/, bool /*has_reverse_cost*/, path_element **path,
+                          int32_t *path_count, const char **err_msg)
 {
     const RuleList rules = buildRuleList(restricts, restrict_count);
     GraphDefinition graph;
-    return graph.my_dijkstra(edges, edge_count, start_edge, start_pos, end_edge,
-                             end_pos, path, path_count, err_msg, rules);
+    return graph.my_dijkstra(edges, edge_count, start_edge, start_pos, end_edge, end_pos, path, path_count,
+                             err_msg, rules);
 }
 
 }  // namespace literal

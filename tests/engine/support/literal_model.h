@@ -13,7 +13,8 @@
 
 #include "trsp_boundary.h"
 
-namespace literal {
+namespace literal
+{
 
 // Status returned instead of 0 or -1 when the model stopped a search that
 // did not end within kMaxQueuePops pops; *err_msg is then kGaveUpMessage.
@@ -24,20 +25,15 @@ extern const char *const kGaveUpMessage;
 // Same parameters and out-parameter conventions as the engine's entry
 // points: 0 with a malloc'd result (release with free), or -1 with a
 // constant message and the result out-parameters untouched.
-int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
-                          const restriction *restricts, int32_t restrict_count,
-                          int32_t start_vertex, int32_t end_vertex,
-                          bool directed, bool has_reverse_cost,
-                          path_element **path, int32_t *path_count,
+int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count, const restriction *restricts,
+                          int32_t restrict_count, int32_t start_vertex, int32_t end_vertex, bool directed,
+                          bool has_reverse_cost, path_element **path, int32_t *path_count,
                           const char **err_msg);
 
-int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
-                          const restriction *restricts, int32_t restrict_count,
-                          int32_t start_edge, double start_pos,
-                          int32_t end_edge, double end_pos,
-                          bool directed, bool has_reverse_cost,
-                          path_element **path, int32_t *path_count,
-                          const char **err_msg);
+int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count, const restriction *restricts,
+                          int32_t restrict_count, int32_t start_edge, double start_pos, int32_t end_edge,
+                          double end_pos, bool directed, bool has_reverse_cost, path_element **path,
+                          int32_t *path_count, const char **err_msg);
 
 }  // namespace literal
 

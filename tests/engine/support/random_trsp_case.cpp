@@ -12,7 +12,8 @@
 #include <map>
 #include <set>
 
-namespace {
+namespace
+{
 
 // splitmix64: tiny, fully specified, so a seed means the same case on
 // every platform and library version.
@@ -37,7 +38,10 @@ public:
     double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
 
     template <typename T>
-    T pick(const std::vector<T> &from) { return from[below(static_cast<int32_t>(from.size()))]; }
+    T pick(const std::vector<T> &from)
+    {
+        return from[below(static_cast<int32_t>(from.size()))];
+    }
 
 private:
     uint64_t state_;
@@ -52,20 +56,20 @@ std::vector<int32_t> makeNodeIds(Rng &rng, const TrspCaseSize &size)
     std::set<int32_t> seen;
     std::vector<int32_t> ids;
     const int scheme = rng.below(4);
-    while (static_cast<int32_t>(ids.size()) < wanted) {
+    while (static_cast<int32_t>(ids.size()) < wanted)
+    {
         int32_t id;
-        switch (scheme) {
+        switch (scheme)
+        {
         case 0: id = rng.below(wanted + 2); break;
         case 1: id = rng.below(wanted + 4) - 6; break;
         case 2:
-            id = rng.pick(std::vector<int32_t>{2000000000, kInt32Max, kInt32Max - 1, kInt32Min,
-                                               -1, 0, 1, 1000000, -2000000000, 7});
+            id = rng.pick(std::vector<int32_t>{2000000000, kInt32Max, kInt32Max - 1, kInt32Min, -1, 0, 1,
+                                               1000000, -2000000000, 7});
             if (rng.chance(30))
                 id = static_cast<int32_t>(rng.next());
             break;
-        default:
-            id = rng.chance(50) ? rng.below(wanted + 2) : 2000000000 + rng.below(wanted + 2);
-            break;
+        default: id = rng.chance(50) ? rng.below(wanted + 2) : 2000000000 + rng.below(wanted + 2); break;
         }
         if (seen.insert(id).second)
             ids.push_back(id);
@@ -75,7 +79,8 @@ std::vector<int32_t> makeNodeIds(Rng &rng, const TrspCaseSize &size)
 
 int32_t makeEdgeId(Rng &rng, int scheme, int32_t index, int32_t edge_count)
 {
-    switch (scheme) {
+    switch (scheme)
+    {
     case 0: return index + 1;
     case 1: return rng.below(edge_count + 3);  // duplicates likely
     case 2:
@@ -91,15 +96,24 @@ int32_t makeEdgeId(Rng &rng, int scheme, int32_t index, int32_t edge_count)
 double makeCost(Rng &rng)
 {
     const int roll = rng.below(100);
-    if (roll < 35) return rng.below(5);
-    if (roll < 45) return 0.0;
-    if (roll < 49) return -0.0;
-    if (roll < 72) return std::floor(rng.unit() * 1000.0) / 100.0;
-    if (roll < 77) return std::numeric_limits<double>::quiet_NaN();
-    if (roll < 87) return rng.chance(50) ? -1.0 : -rng.unit() * 5.0;
-    if (roll < 88) return std::numeric_limits<double>::infinity();
-    if (roll < 89) return rng.chance(50) ? 1e15 : 1e300;  // seeds beyond the unreached mark
-    if (roll < 94) return rng.unit() * 3.0;
+    if (roll < 35)
+        return rng.below(5);
+    if (roll < 45)
+        return 0.0;
+    if (roll < 49)
+        return -0.0;
+    if (roll < 72)
+        return std::floor(rng.unit() * 1000.0) / 100.0;
+    if (roll < 77)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (roll < 87)
+        return rng.chance(50) ? -1.0 : -rng.unit() * 5.0;
+    if (roll < 88)
+        return std::numeric_limits<double>::infinity();
+    if (roll < 89)
+        return rng.chance(50) ? 1e15 : 1e300;  // seeds beyond the unreached mark
+    if (roll < 94)
+        return rng.unit() * 3.0;
     return rng.below(21);
 }
 
@@ -108,8 +122,7 @@ double makeReverseCost(Rng &rng)
     return rng.chance(30) ? -1.0 : makeCost(rng);
 }
 
-std::vector<edge> makeEdges(Rng &rng, const std::vector<int32_t> &nodes,
-                            const TrspCaseSize &size)
+std::vector<edge> makeEdges(Rng &rng, const std::vector<int32_t> &nodes, const TrspCaseSize &size)
 {
     const int32_t count = size.minEdges + rng.below(size.maxEdges - size.minEdges + 1);
     const int id_scheme = rng.below(4);
@@ -117,21 +130,27 @@ std::vector<edge> makeEdges(Rng &rng, const std::vector<int32_t> &nodes,
     const bool chain_like = rng.chance(30);
     const int32_t node_count = static_cast<int32_t>(nodes.size());
     std::vector<edge> edges;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count; ++i)
+    {
         edge e;
         e.id = makeEdgeId(rng, id_scheme, i, count);
-        if (chain_like && rng.chance(80)) {
+        if (chain_like && rng.chance(80))
+        {
             const int32_t from = rng.below(node_count);
             const int32_t to = std::min(node_count - 1, from + 1 + rng.below(2));
             const bool swap = rng.chance(30);
             e.source = nodes[swap ? to : from];
             e.target = nodes[swap ? from : to];
-        } else if (!edges.empty() && rng.chance(15)) {
+        }
+        else if (!edges.empty() && rng.chance(15))
+        {
             const edge &twin = rng.pick(edges);
             const bool swap = rng.chance(50);
             e.source = swap ? twin.target : twin.source;
             e.target = swap ? twin.source : twin.target;
-        } else {
+        }
+        else
+        {
             e.source = rng.pick(nodes);
             e.target = rng.chance(10) ? e.source : rng.pick(nodes);
         }
@@ -146,9 +165,10 @@ std::vector<edge> makeEdges(Rng &rng, const std::vector<int32_t> &nodes,
 const edge *neighbourOf(Rng &rng, const std::vector<edge> &edges, const edge &e)
 {
     std::vector<const edge *> touching;
-    for (const edge &other : edges) {
-        if (other.source == e.source || other.source == e.target ||
-            other.target == e.source || other.target == e.target)
+    for (const edge &other : edges)
+    {
+        if (other.source == e.source || other.source == e.target || other.target == e.source ||
+            other.target == e.target)
             touching.push_back(&other);
     }
     return touching.empty() ? nullptr : rng.pick(touching);
@@ -157,16 +177,22 @@ const edge *neighbourOf(Rng &rng, const std::vector<edge> &edges, const edge &e)
 double makeRestrictionCost(Rng &rng, bool allow_negative)
 {
     const int roll = rng.below(100);
-    if (roll < 15) return 0.0;
-    if (roll < 55) return 1 + rng.below(5);
-    if (roll < 70) return 1e15;
-    if (roll < 83) return std::floor(rng.unit() * 400.0) / 100.0;
-    if (roll < 85) {
+    if (roll < 15)
+        return 0.0;
+    if (roll < 55)
+        return 1 + rng.below(5);
+    if (roll < 70)
+        return 1e15;
+    if (roll < 83)
+        return std::floor(rng.unit() * 400.0) / 100.0;
+    if (roll < 85)
+    {
         const double inf = std::numeric_limits<double>::infinity();
-        return rng.pick(std::vector<double>{std::numeric_limits<double>::quiet_NaN(), inf,
-                                            allow_negative ? -inf : inf});
+        return rng.pick(
+            std::vector<double>{std::numeric_limits<double>::quiet_NaN(), inf, allow_negative ? -inf : inf});
     }
-    if (!allow_negative) return std::floor(rng.unit() * 400.0) / 100.0;
+    if (!allow_negative)
+        return std::floor(rng.unit() * 400.0) / 100.0;
     return rng.pick(std::vector<double>{-0.5, -1.0, -0.25, -2.0});
 }
 
@@ -182,8 +208,7 @@ int32_t makeUnknownEdgeId(Rng &rng, const std::vector<edge> &edges)
     return 900000 + rng.below(3);
 }
 
-std::vector<restriction> makeRestrictions(Rng &rng, const std::vector<edge> &edges,
-                                          const TrspCaseSize &size)
+std::vector<restriction> makeRestrictions(Rng &rng, const std::vector<edge> &edges, const TrspCaseSize &size)
 {
     std::vector<restriction> restrictions;
     if (edges.empty() || rng.chance(25))
@@ -192,29 +217,37 @@ std::vector<restriction> makeRestrictions(Rng &rng, const std::vector<edge> &edg
     // cases so that runaway searches stay rare.
     const bool allow_negative = rng.chance(30);
     const int32_t count = 1 + rng.below(size.maxRestrictions);
-    for (int32_t r = 0; r < count; ++r) {
+    for (int32_t r = 0; r < count; ++r)
+    {
         restriction res;
         const edge *target = &edges[rng.below(static_cast<int32_t>(edges.size()))];
         res.target_id = rng.chance(10) ? makeUnknownEdgeId(rng, edges) : target->id;
         res.to_cost = makeRestrictionCost(rng, allow_negative);
         const int32_t via_count = rng.below(6);
         const edge *walk = target;
-        for (int slot = 0; slot < TRSP_MAX_VIA; ++slot) {
+        for (int slot = 0; slot < TRSP_MAX_VIA; ++slot)
+        {
             res.via[slot] = -1;
             if (slot >= via_count)
                 continue;
             const int roll = rng.below(100);
             const edge *next = roll < 75 ? neighbourOf(rng, edges, *walk) : nullptr;
-            if (next != nullptr) {
+            if (next != nullptr)
+            {
                 res.via[slot] = next->id;
                 walk = next;
-            } else if (roll < 90) {
+            }
+            else if (roll < 90)
+            {
                 res.via[slot] = rng.pick(edges).id;
-            } else {
+            }
+            else
+            {
                 res.via[slot] = makeUnknownEdgeId(rng, edges);
             }
         }
-        if (rng.chance(8)) {
+        if (rng.chance(8))
+        {
             // A gap: the list ends there although later slots hold ids.
             const int gap = rng.below(4);
             res.via[gap] = rng.chance(50) ? -1 : -7;
@@ -231,10 +264,12 @@ void addRestrictionsAlongRoute(Rng &rng, TrspCase &c)
 {
     TrspCase unrestricted = c;
     unrestricted.restrictions.clear();
-    const TrspOutcome route = runTrspCase(
-        unrestricted, TrspEntryPoints{&literal::trsp_node_wrapper, &literal::trsp_edge_wrapper});
+    const TrspOutcome route = runTrspCase(unrestricted,
+                                          TrspEntryPoints{&literal::trsp_node_wrapper,
+                                                          &literal::trsp_edge_wrapper});
     std::vector<int32_t> ids;
-    for (const path_element &row : route.rows) {
+    for (const path_element &row : route.rows)
+    {
         if (row.edge_id != -1)
             ids.push_back(row.edge_id);
     }
@@ -242,7 +277,8 @@ void addRestrictionsAlongRoute(Rng &rng, TrspCase &c)
         return;
     const bool allow_negative = rng.chance(40);
     const int32_t count = 1 + rng.below(3);
-    for (int32_t r = 0; r < count; ++r) {
+    for (int32_t r = 0; r < count; ++r)
+    {
         restriction res;
         const int32_t target = 1 + rng.below(static_cast<int32_t>(ids.size()) - 1);
         res.target_id = ids[target];
@@ -257,20 +293,27 @@ void addRestrictionsAlongRoute(Rng &rng, TrspCase &c)
 double makePosition(Rng &rng)
 {
     const int roll = rng.below(100);
-    if (roll < 20) return 0.0;
-    if (roll < 40) return 1.0;
-    if (roll < 55) return 0.5;
-    if (roll < 63) return 0.25;
-    if (roll < 66) return -0.0;
-    if (roll < 70) return std::numeric_limits<double>::quiet_NaN();
+    if (roll < 20)
+        return 0.0;
+    if (roll < 40)
+        return 1.0;
+    if (roll < 55)
+        return 0.5;
+    if (roll < 63)
+        return 0.25;
+    if (roll < 66)
+        return -0.0;
+    if (roll < 70)
+        return std::numeric_limits<double>::quiet_NaN();
     return rng.unit();
 }
 
-void makeVertexRequest(Rng &rng, const std::vector<edge> &edges,
-                       const std::vector<int32_t> &nodes, TrspCase &c)
+void makeVertexRequest(Rng &rng, const std::vector<edge> &edges, const std::vector<int32_t> &nodes,
+                       TrspCase &c)
 {
     std::vector<int32_t> used;
-    for (const edge &e : edges) {
+    for (const edge &e : edges)
+    {
         used.push_back(e.source);
         used.push_back(e.target);
     }
@@ -349,7 +392,8 @@ TrspCase shuffledTrspCase(const TrspCase &c, uint64_t seed)
         return rename;
     };
     std::set<int32_t> vertices, edge_ids;
-    for (const edge &e : c.edges) {
+    for (const edge &e : c.edges)
+    {
         vertices.insert(e.source);
         vertices.insert(e.target);
         edge_ids.insert(e.id);
@@ -362,12 +406,14 @@ TrspCase shuffledTrspCase(const TrspCase &c, uint64_t seed)
 
     TrspCase s = c;
     shuffle(s.edges);
-    for (edge &e : s.edges) {
+    for (edge &e : s.edges)
+    {
         e.id = renamed(edge_id, e.id);
         e.source = renamed(vertex, e.source);
         e.target = renamed(vertex, e.target);
     }
-    for (restriction &r : s.restrictions) {
+    for (restriction &r : s.restrictions)
+    {
         r.target_id = renamed(edge_id, r.target_id);
         for (int32_t &via : r.via)
             via = via < 0 ? via : renamed(edge_id, via);
@@ -392,10 +438,11 @@ std::string describeTrspCase(const TrspCase &c)
 {
     std::string out = "edges (id, source, target, cost, reverse_cost):\n";
     for (const edge &e : c.edges)
-        out += "  {" + formatInt(e.id) + ", " + formatInt(e.source) + ", " + formatInt(e.target) +
-               ", " + formatDouble(e.cost) + ", " + formatDouble(e.reverse_cost) + "},\n";
+        out += "  {" + formatInt(e.id) + ", " + formatInt(e.source) + ", " + formatInt(e.target) + ", " +
+            formatDouble(e.cost) + ", " + formatDouble(e.reverse_cost) + "},\n";
     out += "restrictions (target_id, to_cost, via):\n";
-    for (const restriction &r : c.restrictions) {
+    for (const restriction &r : c.restrictions)
+    {
         out += "  {" + formatInt(r.target_id) + ", " + formatDouble(r.to_cost) + ", {";
         for (int slot = 0; slot < TRSP_MAX_VIA; ++slot)
             out += (slot ? ", " : "") + formatInt(r.via[slot]);
@@ -403,7 +450,7 @@ std::string describeTrspCase(const TrspCase &c)
     }
     if (c.edgeMode)
         out += "edge request: start edge " + formatInt(c.start) + " at " + formatDouble(c.startPos) +
-               ", end edge " + formatInt(c.end) + " at " + formatDouble(c.endPos) + "\n";
+            ", end edge " + formatInt(c.end) + " at " + formatDouble(c.endPos) + "\n";
     else
         out += "vertex request: " + formatInt(c.start) + " -> " + formatInt(c.end) + "\n";
     return out;
@@ -422,19 +469,22 @@ TrspOutcome collectOutcome(int32_t rc, path_element *path, int32_t path_count, b
 {
     TrspOutcome o;
     o.rc = rc;
-    if (o.rc == 0) {
+    if (o.rc == 0)
+    {
         o.untouchedKept = messageUntouched;
         if (path != &sentinelRow && path != nullptr && path_count >= 0)
             o.rows.assign(path, path + path_count);
         if (path != &sentinelRow)
             std::free(path);
-    } else {
+    }
+    else
+    {
         o.untouchedKept = path == &sentinelRow && path_count == kSentinelCount;
         o.message = message == nullptr ? "(null)" : message;
     }
     return o;
 }
-} // namespace
+}  // namespace
 
 TrspOutcome runTrspCase(const TrspCase &c, const TrspEntryPoints &entry)
 {
@@ -448,11 +498,11 @@ TrspOutcome runTrspCase(const TrspCase &c, const TrspEntryPoints &entry)
     const uint32_t edge_count = static_cast<uint32_t>(c.edges.size());
     int32_t rc;
     if (c.edgeMode)
-        rc = entry.edge(c.edges.data(), edge_count, restricts, restrict_count, c.start,
-                        c.startPos, c.end, c.endPos, true, true, &path, &path_count, &message);
+        rc = entry.edge(c.edges.data(), edge_count, restricts, restrict_count, c.start, c.startPos, c.end,
+                        c.endPos, true, true, &path, &path_count, &message);
     else
-        rc = entry.node(c.edges.data(), edge_count, restricts, restrict_count, c.start,
-                        c.end, true, true, &path, &path_count, &message);
+        rc = entry.node(c.edges.data(), edge_count, restricts, restrict_count, c.start, c.end, true, true,
+                        &path, &path_count, &message);
     return collectOutcome(rc, path, path_count, message == sentinel_message, message);
 }
 
@@ -461,7 +511,8 @@ bool sameTrspOutcome(const TrspOutcome &a, const TrspOutcome &b)
     if (a.rc != b.rc || a.message != b.message || a.rows.size() != b.rows.size() ||
         a.untouchedKept != b.untouchedKept)
         return false;
-    for (size_t i = 0; i < a.rows.size(); ++i) {
+    for (size_t i = 0; i < a.rows.size(); ++i)
+    {
         if (a.rows[i].vertex_id != b.rows[i].vertex_id || a.rows[i].edge_id != b.rows[i].edge_id ||
             std::memcmp(&a.rows[i].cost, &b.rows[i].cost, sizeof(double)) != 0)
             return false;
@@ -479,7 +530,7 @@ std::string describeTrspOutcome(const TrspOutcome &o)
     out += o.rows.empty() ? "" : ", rows:";
     for (const path_element &row : o.rows)
         out += " (" + formatInt(row.vertex_id) + ", " + formatInt(row.edge_id) + ", " +
-               formatDouble(row.cost) + ")";
+            formatDouble(row.cost) + ")";
     return out;
 }
 
@@ -492,7 +543,7 @@ bool pollBudgetSpent()
 {
     return ++pollsSeen > pollBudget;
 }
-} // namespace
+}  // namespace
 
 TrspOutcome runEngineWithPollBudget(const TrspCase &c, int polls, trsp_call call)
 {
@@ -504,11 +555,11 @@ TrspOutcome runEngineWithPollBudget(const TrspCase &c, int polls, trsp_call call
     const restriction *restricts = c.restrictions.empty() ? nullptr : c.restrictions.data();
     const int32_t restrict_count = static_cast<int32_t>(c.restrictions.size());
     const uint32_t edge_count = static_cast<uint32_t>(c.edges.size());
-    const trsp_status status =
-        c.edgeMode ? trsp_route_edges(&call, c.edges.data(), edge_count, restricts, restrict_count, c.start,
-                                      c.startPos, c.end, c.endPos, &path, &path_count)
-                   : trsp_route_vertices(&call, c.edges.data(), edge_count, restricts, restrict_count, c.start,
-                                         c.end, &path, &path_count);
+    const trsp_status status = c.edgeMode
+        ? trsp_route_edges(&call, c.edges.data(), edge_count, restricts, restrict_count, c.start, c.startPos,
+                           c.end, c.endPos, &path, &path_count)
+        : trsp_route_vertices(&call, c.edges.data(), edge_count, restricts, restrict_count, c.start, c.end,
+                              &path, &path_count);
     return collectOutcome(status == TRSP_OK ? 0 : -1, path, path_count, true, trsp_status_message(status));
 }
 
@@ -528,8 +579,8 @@ TrspCase vertexRequest(std::vector<edge> edges, std::vector<restriction> rules, 
     return r;
 }
 
-TrspCase edgeRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t startEdge, double startPos,
-                     int32_t endEdge, double endPos)
+TrspCase edgeRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t startEdge,
+                     double startPos, int32_t endEdge, double endPos)
 {
     TrspCase r = vertexRequest(std::move(edges), std::move(rules), startEdge, endEdge);
     r.edgeMode = true;

@@ -38,8 +38,8 @@ constexpr TrspCaseSize kMediumTrspCase{20, 150, 50, 400, 40};
 
 // Small requests written out in tests.
 TrspCase vertexRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t start, int32_t end);
-TrspCase edgeRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t startEdge, double startPos,
-                     int32_t endEdge, double endPos);
+TrspCase edgeRequest(std::vector<edge> edges, std::vector<restriction> rules, int32_t startEdge,
+                     double startPos, int32_t endEdge, double endPos);
 
 // Graphs chosen to hit ties, loops, duplicate and huge ids, closed and
 // one-way edges, odd costs and restriction chains that really occur on paths.

@@ -64,8 +64,8 @@ int32_t makeEdgeId(Draw &draw, int scheme, int32_t index, int32_t count)
     switch (scheme)
     {
     case 0: return index + 1;
-    case 1: return draw.below(count + 2); // duplicates likely
-    case 2: return kIntMax - index;       // where virtual ids would overflow
+    case 1: return draw.below(count + 2);  // duplicates likely
+    case 2: return kIntMax - index;        // where virtual ids would overflow
     default: return draw.pick(std::vector<int32_t>{kIntMin, -1, 0, 3, kIntMax - 1, kIntMax});
     }
 }
@@ -76,14 +76,22 @@ int32_t makeEdgeId(Draw &draw, int scheme, int32_t index, int32_t count)
 double makeCost(Draw &draw)
 {
     const int roll = draw.below(100);
-    if (roll < 3) return 1000 + draw.below(5000);
-    if (roll < 35) return draw.below(5);
-    if (roll < 45) return 0.0;
-    if (roll < 48) return -0.0;
-    if (roll < 68) return std::floor(draw.unit() * 1000.0) / 100.0;
-    if (roll < 75) return draw.below(21);
-    if (roll < 85) return draw.chance(50) ? -1.0 : -draw.unit() * 5.0;
-    if (roll < 90) return kNaN;
+    if (roll < 3)
+        return 1000 + draw.below(5000);
+    if (roll < 35)
+        return draw.below(5);
+    if (roll < 45)
+        return 0.0;
+    if (roll < 48)
+        return -0.0;
+    if (roll < 68)
+        return std::floor(draw.unit() * 1000.0) / 100.0;
+    if (roll < 75)
+        return draw.below(21);
+    if (roll < 85)
+        return draw.chance(50) ? -1.0 : -draw.unit() * 5.0;
+    if (roll < 90)
+        return kNaN;
     return draw.unit() * 3.0;
 }
 
@@ -129,12 +137,18 @@ std::vector<edge> makeEdges(Draw &draw, const std::vector<int32_t> &nodes, bool 
 double makeRuleCost(Draw &draw, bool allowNegative)
 {
     const int roll = draw.below(100);
-    if (roll < 15) return 0.0;
-    if (roll < 50) return 1 + draw.below(5);
-    if (roll < 65) return 1e15; // the usual way to forbid a turn
-    if (roll < 67) return draw.chance(50) ? 2e15 : kInf;
-    if (roll < 69) return kNaN;
-    if (allowNegative && roll < 84) return draw.pick(std::vector<double>{-0.5, -1.0, -0.25, -2.0});
+    if (roll < 15)
+        return 0.0;
+    if (roll < 50)
+        return 1 + draw.below(5);
+    if (roll < 65)
+        return 1e15;  // the usual way to forbid a turn
+    if (roll < 67)
+        return draw.chance(50) ? 2e15 : kInf;
+    if (roll < 69)
+        return kNaN;
+    if (allowNegative && roll < 84)
+        return draw.pick(std::vector<double>{-0.5, -1.0, -0.25, -2.0});
     return std::floor(draw.unit() * 400.0) / 100.0;
 }
 
@@ -261,7 +275,7 @@ void addChainsAlongRoute(Draw &draw, TrspCase &request, const std::vector<int32_
     const int32_t count = 1 + draw.below(3);
     for (int32_t n = 0; n < count; ++n)
     {
-        const int32_t length = 2 + draw.below(std::min(steps - 2, TRSP_MAX_VIA - 1)); // via edges
+        const int32_t length = 2 + draw.below(std::min(steps - 2, TRSP_MAX_VIA - 1));  // via edges
         int32_t first = draw.below(steps - length);
         if (draw.chance(25))
             first = 0;
@@ -270,9 +284,9 @@ void addChainsAlongRoute(Draw &draw, TrspCase &request, const std::vector<int32_
         const int32_t target = first + length;
         chainRule(first, target);
         if (length > 2 && draw.chance(40))
-            chainRule(first + 1 + draw.below(length - 2), target - draw.below(2)); // nested
+            chainRule(first + 1 + draw.below(length - 2), target - draw.below(2));  // nested
         if (target + 1 < steps && draw.chance(40))
-            chainRule(first + 1, target + 1); // overlapping
+            chainRule(first + 1, target + 1);  // overlapping
     }
 }
 
@@ -339,13 +353,20 @@ void addChainRules(Draw &draw, TrspCase &request)
 double makePosition(Draw &draw)
 {
     const int roll = draw.below(100);
-    if (roll < 22) return 0.0;
-    if (roll < 44) return 1.0;
-    if (roll < 47) return -0.0;
-    if (roll < 60) return 0.5;
-    if (roll < 68) return 0.25;
-    if (roll < 80) return draw.below(7) / 8.0 + 0.125;
-    if (roll < 82) return kNaN;
+    if (roll < 22)
+        return 0.0;
+    if (roll < 44)
+        return 1.0;
+    if (roll < 47)
+        return -0.0;
+    if (roll < 60)
+        return 0.5;
+    if (roll < 68)
+        return 0.25;
+    if (roll < 80)
+        return draw.below(7) / 8.0 + 0.125;
+    if (roll < 82)
+        return kNaN;
     return draw.unit();
 }
 
@@ -400,7 +421,7 @@ void makeEdgeRequest(Draw &draw, TrspCase &request)
     request.endPos = makePosition(draw);
 }
 
-} // namespace
+}  // namespace
 
 TrspCase makeRouteCase(uint64_t seed, RuleReach reach)
 {

@@ -16,7 +16,9 @@ class WalkReader
 {
 public:
     WalkReader(const RouteModel &model, const std::vector<path_element> &rows, RowPricing pricing)
-        : model_(model), rows_(rows), pricing_(pricing)
+        : model_(model),
+          rows_(rows),
+          pricing_(pricing)
     {
     }
 
@@ -106,8 +108,8 @@ private:
         {
             if (steps[i].vertex_id != -1 || steps[i].edge_id != model_.request().start)
             {
-                fail(rowName(i) + "does not name the start edge " +
-                     std::to_string(model_.request().start) + " at vertex -1");
+                fail(rowName(i) + "does not name the start edge " + std::to_string(model_.request().start) +
+                     " at vertex -1");
                 return std::nullopt;
             }
             kind = Traversal::StartPart;
@@ -170,7 +172,7 @@ private:
     RowPricing pricing_;
     RouteCheck check_;
 };
-} // namespace
+}  // namespace
 
 double totalCost(const std::vector<path_element> &rows)
 {
@@ -183,7 +185,7 @@ double totalCost(const std::vector<path_element> &rows)
 RowPricing pricingFor(const RouteModel &model)
 {
     return model.hasNegativeRule() && model.longestVia() > 1 ? RowPricing::ShortSightedRows
-                                                               : RowPricing::EveryRow;
+                                                             : RowPricing::EveryRow;
 }
 
 RouteCheck checkRoute(const RouteModel &model, const std::vector<path_element> &rows, RowPricing pricing)

@@ -33,10 +33,10 @@ RowPricing pricingFor(const RouteModel &model);
 
 struct RouteCheck
 {
-    std::vector<std::string> problems; // empty when the rows are a valid route
-    bool direct = false;               // the one-row answer along the single edge
-    std::vector<size_t> walk;          // the traversals the rows name
-    double pricedCost = 0.0;           // the walk as the model prices it
+    std::vector<std::string> problems;  // empty when the rows are a valid route
+    bool direct = false;                // the one-row answer along the single edge
+    std::vector<size_t> walk;           // the traversals the rows name
+    double pricedCost = 0.0;            // the walk as the model prices it
 };
 
 RouteCheck checkRoute(const RouteModel &model, const std::vector<path_element> &rows, RowPricing pricing);

@@ -7,7 +7,7 @@
 namespace
 {
 const char *const kPredecessorCycle = "Path contains a negative cost cycle";
-} // namespace
+}  // namespace
 
 std::string expectedMessage(RouteModel::Presence presence)
 {
@@ -43,8 +43,8 @@ std::string judgeAgainstOptimum(const RouteModel &model, const ExactAnswer &exac
     if (!check.problems.empty())
         return "the rows are no valid route:\n" + joined(check.problems);
     if (!nearlyEqual(totalCost(outcome.rows), exact.cost) || !nearlyEqual(check.pricedCost, exact.cost))
-        return "total " + std::to_string(totalCost(outcome.rows)) + " (priced " + std::to_string(check.pricedCost) +
-               "), the optimum is " + std::to_string(exact.cost);
+        return "total " + std::to_string(totalCost(outcome.rows)) + " (priced " +
+            std::to_string(check.pricedCost) + "), the optimum is " + std::to_string(exact.cost);
     return {};
 }
 
@@ -54,10 +54,10 @@ std::string judgeWalk(const RouteModel &model, const TrspOutcome &outcome, RowPr
     if (outcome.rc != 0)
     {
         if (negative && outcome.message == TRSP_INTERRUPTED_MESSAGE)
-            return {}; // a runaway search, stopped
+            return {};  // a runaway search, stopped
         const std::string message = expectedMessage(model.presence());
         const bool cycle = negative && outcome.message == kPredecessorCycle &&
-                           model.presence() == RouteModel::Presence::Present;
+            model.presence() == RouteModel::Presence::Present;
         if (outcome.rc != -1 || (outcome.message != message && !cycle))
             return "expected failure \"" + message + "\"";
         return {};

@@ -23,7 +23,8 @@ std::string joined(const std::vector<std::string> &lines);
 // Against a known optimum: the engine must fail exactly when there is no
 // route, with the message that says why; otherwise its rows must be a
 // valid route priced step by step by the model, whose total is the optimum.
-std::string judgeAgainstOptimum(const RouteModel &model, const ExactAnswer &exact, const TrspOutcome &outcome);
+std::string judgeAgainstOptimum(const RouteModel &model, const ExactAnswer &exact,
+                                const TrspOutcome &outcome);
 
 // Without a known optimum: a failure must be the one the request's
 // presence calls for (with negative rule costs, also a stopped runaway

@@ -62,7 +62,7 @@ constexpr unsigned kPollStride = 4096;
 
 /* Allocates result arrays, which the caller releases with free().  It is
  * malloc; tests swap it to make the allocation fail. */
-using ResultAllocator = void *(*)(size_t);
+using ResultAllocator = void *(*) (size_t);
 extern ResultAllocator resultAllocator;
 
 /* Allocates a result array of `count` elements or throws std::bad_alloc. */
@@ -86,13 +86,13 @@ uint64_t requestMemoryLimit();
  */
 class RequestScope
 {
-  public:
+public:
     explicit RequestScope(const trsp_call *call);
     ~RequestScope();
     RequestScope(const RequestScope &) = delete;
     RequestScope &operator=(const RequestScope &) = delete;
 
-  private:
+private:
     const trsp_call *previous;
 };
 
@@ -153,6 +153,6 @@ trsp_status guarded(trsp_call *call, Body body)
     return status;
 }
 
-} // namespace trsp_engine
+}  // namespace trsp_engine
 
 #endif /* TRSP_ENGINE_HOOKS_H */

@@ -26,7 +26,7 @@ const trsp_call kNoHooks{};
 const trsp_call *requestInForce = &kNoHooks;
 thread_local const std::atomic<bool> *stopFlag = nullptr;
 thread_local bool onWorkerThread = false;
-} // namespace
+}  // namespace
 
 void fillRuleList(RuleList &list, const restriction *restricts, int32_t count)
 {
@@ -96,7 +96,7 @@ int32_t legacyCode(trsp_status status, const char **errMsg)
     *errMsg = trsp_status_message(status);
     return -1;
 }
-} // namespace
+}  // namespace
 
 namespace trsp_engine
 {
@@ -166,7 +166,7 @@ void *allocateResult(size_t bytes)
         throw std::bad_alloc();
     return block;
 }
-} // namespace trsp_engine
+}  // namespace trsp_engine
 
 extern "C" void trsp_set_memory_cache(uint64_t bytes)
 {
@@ -205,9 +205,9 @@ extern "C" trsp_status trsp_route_vertices(trsp_call *call, const edge *edges, u
 }
 
 extern "C" trsp_status trsp_route_edges(trsp_call *call, const edge *edges, uint32_t edge_count,
-                                        const restriction *restricts, int32_t restrict_count, int32_t start_edge,
-                                        double start_pos, int32_t end_edge, double end_pos, path_element **path,
-                                        int32_t *path_count)
+                                        const restriction *restricts, int32_t restrict_count,
+                                        int32_t start_edge, double start_pos, int32_t end_edge,
+                                        double end_pos, path_element **path, int32_t *path_count)
 {
     return runSingleRequest(call, edges, edge_count, restricts, restrict_count,
                             [&](GraphDefinition &graph, const RuleList &rules, const char **errMsg) {
@@ -216,24 +216,20 @@ extern "C" trsp_status trsp_route_edges(trsp_call *call, const edge *edges, uint
                             });
 }
 
-extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count,
-                                     const restriction *restricts, int32_t restrict_count,
-                                     int32_t start_vertex, int32_t end_vertex,
-                                     bool /*directed*/, bool /*has_reverse_cost*/,
-                                     path_element **path, int32_t *path_count,
-                                     const char **err_msg)
+extern "C" int32_t trsp_node_wrapper(const edge *edges, uint32_t edge_count, const restriction *restricts,
+                                     int32_t restrict_count, int32_t start_vertex, int32_t end_vertex,
+                                     bool /*directed*/, bool /*has_reverse_cost*/, path_element **path,
+                                     int32_t *path_count, const char **err_msg)
 {
     return legacyCode(trsp_route_vertices(nullptr, edges, edge_count, restricts, restrict_count, start_vertex,
                                           end_vertex, path, path_count),
                       err_msg);
 }
 
-extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count,
-                                     const restriction *restricts, int32_t restrict_count,
-                                     int32_t start_edge, double start_pos,
-                                     int32_t end_edge, double end_pos,
-                                     bool /*directed*/, bool /*has_reverse_cost*/,
-                                     path_element **path, int32_t *path_count,
+extern "C" int32_t trsp_edge_wrapper(const edge *edges, uint32_t edge_count, const restriction *restricts,
+                                     int32_t restrict_count, int32_t start_edge, double start_pos,
+                                     int32_t end_edge, double end_pos, bool /*directed*/,
+                                     bool /*has_reverse_cost*/, path_element **path, int32_t *path_count,
                                      const char **err_msg)
 {
     return legacyCode(trsp_route_edges(nullptr, edges, edge_count, restricts, restrict_count, start_edge,
@@ -245,24 +241,15 @@ extern "C" const char *trsp_status_message(trsp_status status)
 {
     switch (status)
     {
-    case TRSP_OK:
-        return "";
-    case TRSP_SOURCE_NOT_FOUND:
-        return trsp_engine::kSourceNotFound;
-    case TRSP_DESTINATION_NOT_FOUND:
-        return trsp_engine::kDestinationNotFound;
-    case TRSP_PATH_NOT_FOUND:
-        return trsp_engine::kPathNotFound;
-    case TRSP_NEGATIVE_CYCLE:
-        return trsp_engine::kPredecessorCycle;
-    case TRSP_INTERRUPTED:
-        return TRSP_INTERRUPTED_MESSAGE;
-    case TRSP_MEMORY_LIMIT:
-        return TRSP_MEMORY_LIMIT_MESSAGE;
-    case TRSP_OUT_OF_MEMORY:
-        return trsp_engine::kOutOfMemory;
-    case TRSP_UNEXPECTED:
-        break;
+    case TRSP_OK: return "";
+    case TRSP_SOURCE_NOT_FOUND: return trsp_engine::kSourceNotFound;
+    case TRSP_DESTINATION_NOT_FOUND: return trsp_engine::kDestinationNotFound;
+    case TRSP_PATH_NOT_FOUND: return trsp_engine::kPathNotFound;
+    case TRSP_NEGATIVE_CYCLE: return trsp_engine::kPredecessorCycle;
+    case TRSP_INTERRUPTED: return TRSP_INTERRUPTED_MESSAGE;
+    case TRSP_MEMORY_LIMIT: return TRSP_MEMORY_LIMIT_MESSAGE;
+    case TRSP_OUT_OF_MEMORY: return trsp_engine::kOutOfMemory;
+    case TRSP_UNEXPECTED: break;
     }
     return trsp_engine::kUnexpected;
 }

@@ -89,8 +89,8 @@ void answerRequests(const edge *edges, uint32_t edgeCount, const RuleList &ruleL
             std::vector<int32_t> targets;
             for (const EdgePoint &target : group.targets)
                 targets.push_back(target.edgeId);
-            routeFromVertex(NetworkView<false>(graph, rules), worker.search, group.start.edgeId, targets, keepRows,
-                            worker.found);
+            routeFromVertex(NetworkView<false>(graph, rules), worker.search, group.start.edgeId, targets,
+                            keepRows, worker.found);
         }
         for (size_t k = 0; k < worker.found.size(); ++k)
             outcomes[static_cast<size_t>(group.requestIndices[k])] = std::move(worker.found[k]);
@@ -109,8 +109,10 @@ void mergeOutcomes(const std::vector<RouteOutcome> &outcomes, trsp_batch_result 
     size_t rowCount = 0;
     for (const RouteOutcome &outcome : outcomes)
         rowCount += outcome.rows.size();
-    std::unique_ptr<path_element, decltype(&std::free)> rows(allocateArray<path_element>(rowCount), &std::free);
-    std::unique_ptr<int64_t, decltype(&std::free)> rowEnd(allocateArray<int64_t>(outcomes.size()), &std::free);
+    std::unique_ptr<path_element, decltype(&std::free)> rows(allocateArray<path_element>(rowCount),
+                                                             &std::free);
+    std::unique_ptr<int64_t, decltype(&std::free)> rowEnd(allocateArray<int64_t>(outcomes.size()),
+                                                          &std::free);
     std::unique_ptr<double, decltype(&std::free)> aggCost(allocateArray<double>(outcomes.size()), &std::free);
     std::unique_ptr<bool, decltype(&std::free)> found(allocateArray<bool>(outcomes.size()), &std::free);
     size_t end = 0;
@@ -130,7 +132,7 @@ void mergeOutcomes(const std::vector<RouteOutcome> &outcomes, trsp_batch_result 
     result->agg_cost = aggCost.release();
     result->found = found.release();
 }
-} // namespace
+}  // namespace
 
 extern "C" trsp_status trsp_route_batch(trsp_call *call, const edge *edges, uint32_t edge_count,
                                         const restriction *restricts, int32_t restrict_count, bool dovertex,
@@ -141,8 +143,8 @@ extern "C" trsp_status trsp_route_batch(trsp_call *call, const edge *edges, uint
     return trsp_engine::guarded(call, [&] {
         RuleList rules;
         fillRuleList(rules, restricts, restrict_count);
-        const unsigned threadCount =
-            std::min(static_cast<unsigned>(std::max(threads, 1)), trsp_engine::availableCores());
+        const unsigned threadCount = std::min(static_cast<unsigned>(std::max(threads, 1)),
+                                              trsp_engine::availableCores());
         std::vector<RouteOutcome> outcomes(static_cast<size_t>(std::max(request_count, 0)));
         answerRequests(edges, edge_count, rules, !dovertex, requests, request_count, keep_rows, threadCount,
                        outcomes);

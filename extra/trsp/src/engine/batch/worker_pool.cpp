@@ -40,7 +40,11 @@ constexpr auto kWaitPoll = std::chrono::milliseconds(1);
 
 struct Pool
 {
-    Pool(size_t taskCount, const std::function<void(unsigned, size_t)> &work) : taskCount(taskCount), work(work) {}
+    Pool(size_t taskCount, const std::function<void(unsigned, size_t)> &work)
+        : taskCount(taskCount),
+          work(work)
+    {
+    }
 
     size_t taskCount;
     const std::function<void(unsigned, size_t)> &work;
@@ -86,7 +90,7 @@ struct Pool
         finished.notify_all();
     }
 };
-} // namespace
+}  // namespace
 
 void runTasks(size_t taskCount, unsigned threads, const std::function<void(unsigned, size_t)> &work)
 {
@@ -152,4 +156,4 @@ void runTasks(size_t taskCount, unsigned threads, const std::function<void(unsig
         std::rethrow_exception(failure);
 }
 
-} // namespace trsp_engine
+}  // namespace trsp_engine

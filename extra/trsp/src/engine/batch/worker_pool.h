@@ -31,6 +31,6 @@ unsigned availableCores();
  */
 void runTasks(size_t taskCount, unsigned threads, const std::function<void(unsigned, size_t)> &work);
 
-} // namespace trsp_engine
+}  // namespace trsp_engine
 
 #endif /* TRSP_WORKER_POOL_H */

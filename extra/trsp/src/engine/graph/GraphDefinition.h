@@ -37,15 +37,11 @@ public:
     void prepareRules(const RuleList &rules);
 
     /* Vertex to vertex, priced by the rule list. */
-    int32_t my_dijkstra(const edge *edges, uint32_t edgeCount,
-                        int32_t startVertex, int32_t endVertex,
-                        path_element **path, int32_t *pathCount,
-                        const char **errMsg, const RuleList &rules);
+    int32_t my_dijkstra(const edge *edges, uint32_t edgeCount, int32_t startVertex, int32_t endVertex,
+                        path_element **path, int32_t *pathCount, const char **errMsg, const RuleList &rules);
     /* From a position on one edge to a position on another. */
-    int32_t my_dijkstra(const edge *edges, uint32_t edgeCount,
-                        int32_t startEdgeId, double startPart,
-                        int32_t endEdgeId, double endPart,
-                        path_element **path, int32_t *pathCount,
+    int32_t my_dijkstra(const edge *edges, uint32_t edgeCount, int32_t startEdgeId, double startPart,
+                        int32_t endEdgeId, double endPart, path_element **path, int32_t *pathCount,
                         const char **errMsg, const RuleList &rules);
 
     const Graph &network() const { return graph; }

@@ -103,7 +103,10 @@ public:
     /* -1 for an id no edge touches. */
     int32_t findNode(int32_t nodeId) const;
     int32_t nodeIdOf(int32_t node) const;
-    bool hasNode(int32_t node) const { return node >= 0 && node < realNodeCount && runEnd(node) > runStart(node); }
+    bool hasNode(int32_t node) const
+    {
+        return node >= 0 && node < realNodeCount && runEnd(node) > runStart(node);
+    }
 
     int32_t runStart(int32_t node) const { return nodeFirstOut[static_cast<size_t>(node)]; }
     int32_t runEnd(int32_t node) const { return nodeFirstOut[static_cast<size_t>(node) + 1] - 1; }
@@ -113,7 +116,8 @@ public:
      * named by `reached`. */
     const Successor *successorsOf(uint32_t reached, int32_t current) const
     {
-        return (reached & kLoopEdgeFlag) ? loopListBegin(current) : nodeSuccessors.data() + (reached & kReachedRunMask);
+        return (reached & kLoopEdgeFlag) ? loopListBegin(current)
+                                         : nodeSuccessors.data() + (reached & kReachedRunMask);
     }
     const Successor *loopListBegin(int32_t edgeIndex) const;
 
@@ -121,12 +125,14 @@ public:
      * States from 2 * edgeCount() on order by themselves. */
     TieOrder tieOrder() const
     {
-        return TieOrder{isRenumbered ? inputPosition.data() : nullptr, 2 * static_cast<uint32_t>(edgeVector.size())};
+        return TieOrder{isRenumbered ? inputPosition.data() : nullptr,
+                        2 * static_cast<uint32_t>(edgeVector.size())};
     }
 
 private:
     bool storeEdges(const ::edge *edges, uint32_t count);
-    void scanRanges(const ::edge *edges, uint32_t count, int32_t (&idRange)[2], int32_t (&nodeRange)[2]) const;
+    void scanRanges(const ::edge *edges, uint32_t count, int32_t (&idRange)[2],
+                    int32_t (&nodeRange)[2]) const;
     void storeByDirectIds(const ::edge *edges, uint32_t count, int64_t nodeBase);
     void storeBySortedIds(const ::edge *edges, uint32_t count, int64_t nodeBase);
     void renumberNodes();

@@ -21,7 +21,7 @@ namespace
 {
 /* States are 2 * edgeIndex + forward in an int32_t, with -1 free. */
 constexpr uint64_t kMaxEdges = (uint64_t{1} << 30) - 4;
-} // namespace
+}  // namespace
 
 void Graph::construct(const ::edge *edges, uint32_t count)
 {
@@ -31,7 +31,8 @@ void Graph::construct(const ::edge *edges, uint32_t count)
 }
 
 /* The smallest and largest edge id and node id of the records. */
-void Graph::scanRanges(const ::edge *edges, uint32_t count, int32_t (&idRange)[2], int32_t (&nodeRange)[2]) const
+void Graph::scanRanges(const ::edge *edges, uint32_t count, int32_t (&idRange)[2],
+                       int32_t (&nodeRange)[2]) const
 {
     idRange[0] = idRange[1] = edges[0].id;
     nodeRange[0] = nodeRange[1] = edges[0].source;
@@ -86,7 +87,7 @@ GraphEdgeInfo storedRecord(const ::edge &e, int64_t nodeBase)
     return GraphEdgeInfo{e.reverse_cost, e.cost, static_cast<int32_t>(e.source - nodeBase),
                          static_cast<int32_t>(e.target - nodeBase), e.id};
 }
-} // namespace
+}  // namespace
 
 /* Ids close together: a direct table finds each id's first record. */
 void Graph::storeByDirectIds(const ::edge *edges, uint32_t count, int64_t nodeBase)
@@ -189,10 +190,12 @@ void Graph::fillRuns(const int32_t *edgeBlock, Places placesOf)
         const bool ruled = edgeBlock != nullptr && edgeBlock[i] >= 0;
         const uint32_t flags = (e.startNode == e.endNode ? kLoopEdgeFlag : 0) | (ruled ? kRuledEdgeFlag : 0);
         const uint32_t toEnd = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(e.endNode)]) | flags;
-        const uint32_t toStart = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(e.startNode)]) | flags;
+        const uint32_t toStart = static_cast<uint32_t>(nodeFirstOut[static_cast<size_t>(e.startNode)]) |
+            flags;
         nodeSuccessors[places.first] = Successor{e.cost, forward, toEnd};
-        nodeSuccessors[places.second] = e.startNode == e.endNode ? Successor{e.cost, forward, toEnd}
-                                                                 : Successor{e.reverseCost, forward - 1, toStart};
+        nodeSuccessors[places.second] = e.startNode == e.endNode
+            ? Successor{e.cost, forward, toEnd}
+            : Successor{e.reverseCost, forward - 1, toStart};
     }
 }
 
@@ -230,7 +233,8 @@ void Graph::buildAdjacency(const int32_t *edgeBlock)
         trsp_engine::EngineVector<int32_t> cursor(nodeFirstOut.begin(), nodeFirstOut.end() - 1);
         fillRuns(edgeBlock, [&cursor](const GraphEdgeInfo &e, size_t) {
             const size_t atStart = static_cast<size_t>(cursor[static_cast<size_t>(e.startNode)]++);
-            return std::pair<size_t, size_t>{atStart, static_cast<size_t>(cursor[static_cast<size_t>(e.endNode)]++)};
+            return std::pair<size_t, size_t>{atStart,
+                                             static_cast<size_t>(cursor[static_cast<size_t>(e.endNode)]++)};
         });
         if (isRenumbered)
             sortRunsByInputPosition();
@@ -244,7 +248,8 @@ void Graph::sortRunsByInputPosition()
 {
     constexpr ptrdiff_t kShortRun = 32;
     auto earlier = [this](const Successor &a, const Successor &b) {
-        return inputPosition[static_cast<size_t>(a.state >> 1)] < inputPosition[static_cast<size_t>(b.state >> 1)];
+        return inputPosition[static_cast<size_t>(a.state >> 1)] <
+            inputPosition[static_cast<size_t>(b.state >> 1)];
     };
     const size_t nodeCount = nodeFirstOut.size() - 1;
     for (size_t n = 0; n < nodeCount; ++n)
@@ -298,7 +303,8 @@ void Graph::buildLoopLists()
 
 const Successor *Graph::loopListBegin(int32_t edgeIndex) const
 {
-    size_t k = static_cast<size_t>(std::lower_bound(loopEdges.begin(), loopEdges.end(), edgeIndex) - loopEdges.begin());
+    size_t k = static_cast<size_t>(std::lower_bound(loopEdges.begin(), loopEdges.end(), edgeIndex) -
+                                   loopEdges.begin());
     return loopSuccessors.data() + loopFirst[k];
 }
 

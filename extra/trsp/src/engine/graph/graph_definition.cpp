@@ -49,11 +49,11 @@ int32_t finish(const RouteOutcome &outcome, path_element **path, int32_t *pathCo
     handOverRows(outcome, path, pathCount);
     return 0;
 }
-} // namespace
+}  // namespace
 
-int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount, int32_t startVertex, int32_t endVertex,
-                                     path_element **path, int32_t *pathCount, const char **errMsg,
-                                     const RuleList &ruleList)
+int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount, int32_t startVertex,
+                                     int32_t endVertex, path_element **path, int32_t *pathCount,
+                                     const char **errMsg, const RuleList &ruleList)
 {
     ensureConstructed(edges, edgeCount);
     prepareRules(ruleList);
@@ -63,9 +63,10 @@ int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount, int3
     return finish(outcomes[0], path, pathCount, errMsg);
 }
 
-int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount, int32_t startEdge, double startPosition,
-                                     int32_t endEdge, double endPosition, path_element **path, int32_t *pathCount,
-                                     const char **errMsg, const RuleList &ruleList)
+int32_t GraphDefinition::my_dijkstra(const edge *edges, uint32_t edgeCount, int32_t startEdge,
+                                     double startPosition, int32_t endEdge, double endPosition,
+                                     path_element **path, int32_t *pathCount, const char **errMsg,
+                                     const RuleList &ruleList)
 {
     ensureConstructed(edges, edgeCount);
     prepareRules(ruleList);

@@ -68,7 +68,9 @@ public:
             return table[static_cast<size_t>(slot)];
         }
         const auto pair = std::lower_bound(sortedPairs.begin(), sortedPairs.end(), id,
-                                           [](const std::pair<int32_t, int32_t> &p, int32_t key) { return p.first < key; });
+                                           [](const std::pair<int32_t, int32_t> &p, int32_t key) {
+                                               return p.first < key;
+                                           });
         return (pair != sortedPairs.end() && pair->first == id) ? pair->second : -1;
     }
 

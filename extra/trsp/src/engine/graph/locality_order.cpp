@@ -24,7 +24,7 @@
 namespace trsp_engine
 {
 LocalityPolicy localityPolicy = LocalityPolicy::WhenScattered;
-} // namespace trsp_engine
+}  // namespace trsp_engine
 
 namespace
 {
@@ -119,10 +119,11 @@ void fillListsBySlots(const EngineVector<GraphEdgeInfo> &edges, uint32_t slotBit
         const GraphEdgeInfo &e = edges[i];
         const int32_t index = static_cast<int32_t>(i);
         const uint32_t slots = lists.slotsByInput[i];
-        lists.entries[static_cast<size_t>(lists.first[static_cast<size_t>(e.startNode)]) + (slots & slotMask)] = {
-            index, e.endNode};
-        lists.entries[static_cast<size_t>(lists.first[static_cast<size_t>(e.endNode)]) + (slots >> slotBits)] = {
-            e.startNode == e.endNode ? kSecondLoopEntry : index, e.startNode};
+        lists.entries[static_cast<size_t>(lists.first[static_cast<size_t>(e.startNode)]) +
+                      (slots & slotMask)] = {index, e.endNode};
+        lists.entries[static_cast<size_t>(lists.first[static_cast<size_t>(e.endNode)]) +
+                      (slots >> slotBits)] = {e.startNode == e.endNode ? kSecondLoopEntry : index,
+                                              e.startNode};
     }
 }
 
@@ -188,8 +189,8 @@ void prefetchQueuedLists(const IncidenceLists &lists, const BreadthFirstOrder &o
     if (head + kListPlacesAhead < ranked)
         __builtin_prefetch(&lists.first[static_cast<size_t>(order.denseOfNode[head + kListPlacesAhead])]);
     if (head + kListsAhead < ranked)
-        __builtin_prefetch(
-            &lists.entries[static_cast<size_t>(lists.first[static_cast<size_t>(order.denseOfNode[head + kListsAhead])])]);
+        __builtin_prefetch(&lists.entries[static_cast<size_t>(
+            lists.first[static_cast<size_t>(order.denseOfNode[head + kListsAhead])])]);
     if (head + kEntriesAhead < ranked)
     {
         const size_t ahead = static_cast<size_t>(order.denseOfNode[head + kEntriesAhead]);
@@ -210,7 +211,8 @@ void visitQueuedNode(const IncidenceLists &lists, BreadthFirstOrder &order, size
 {
     const int32_t node = order.denseOfNode[head];
     const int32_t nodeRankNow = static_cast<int32_t>(head);
-    for (int32_t k = lists.first[static_cast<size_t>(node)]; k < lists.first[static_cast<size_t>(node) + 1]; ++k)
+    for (int32_t k = lists.first[static_cast<size_t>(node)]; k < lists.first[static_cast<size_t>(node) + 1];
+         ++k)
     {
         const Incidence &step = lists.entries[static_cast<size_t>(k)];
         if (step.edgeIndex == kSecondLoopEntry)
@@ -228,7 +230,8 @@ void visitQueuedNode(const IncidenceLists &lists, BreadthFirstOrder &order, size
 
 /* Breadth-first from a node of least degree; further components start at
  * their lowest dense node. */
-void numberBreadthFirst(const IncidenceLists &lists, size_t nodeCount, size_t edgeCount, BreadthFirstOrder &order)
+void numberBreadthFirst(const IncidenceLists &lists, size_t nodeCount, size_t edgeCount,
+                        BreadthFirstOrder &order)
 {
     order.rankOfNode.assign(nodeCount, -1);
     order.denseOfNode.resize(nodeCount);
@@ -289,7 +292,7 @@ void gatherInNewOrder(EngineVector<GraphEdgeInfo> &edges, const EngineVector<int
     }
     edges.swap(ordered);
 }
-} // namespace
+}  // namespace
 
 /* The search reads a node's run and then its edges' records, so the rows
  * give it locality when an edge's ends have close node numbers and rows

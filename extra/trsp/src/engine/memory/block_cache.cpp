@@ -41,7 +41,7 @@ void makeRoom(size_t room) noexcept
         freeLargeBlock(oldest.block, oldest.bytes);
     }
 }
-} // namespace
+}  // namespace
 
 void setBlockCacheLimit(size_t bytes)
 {
@@ -94,4 +94,4 @@ bool keepCachedBlock(void *block, size_t bytes) noexcept
     return true;
 }
 
-} // namespace trsp_engine
+}  // namespace trsp_engine

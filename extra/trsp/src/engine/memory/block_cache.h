@@ -36,6 +36,6 @@ void *takeCachedBlock(size_t bytes) noexcept;
  * bound (the caller then frees it). */
 bool keepCachedBlock(void *block, size_t bytes) noexcept;
 
-} // namespace trsp_engine
+}  // namespace trsp_engine
 
 #endif /* TRSP_BLOCK_CACHE_H */

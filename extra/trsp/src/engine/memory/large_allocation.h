@@ -68,7 +68,7 @@ inline void *mapLargeBlock(size_t blockBytes)
         munmap(reinterpret_cast<void *>(start + blockBytes), span - head - blockBytes);
     return reinterpret_cast<void *>(start);
 #else
-    return ::operator new(blockBytes, std::align_val_t{kHugePageSize});
+    return ::operator new (blockBytes, std::align_val_t{kHugePageSize});
 #endif
 }
 
@@ -77,8 +77,8 @@ inline void freeLargeBlock(void *block, size_t blockBytes) noexcept
 #ifdef __linux__
     munmap(block, blockBytes);
 #else
-    (void)blockBytes;
-    ::operator delete(block, std::align_val_t{kHugePageSize});
+    (void) blockBytes;
+    ::operator delete (block, std::align_val_t{kHugePageSize});
 #endif
 }
 
@@ -153,6 +153,6 @@ struct LargeAllocator
 template <class T>
 using EngineVector = std::vector<T, LargeAllocator<T>>;
 
-} // namespace trsp_engine
+}  // namespace trsp_engine
 
 #endif /* TRSP_LARGE_ALLOCATION_H */

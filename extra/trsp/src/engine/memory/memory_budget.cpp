@@ -15,7 +15,7 @@ namespace trsp_engine
 namespace
 {
 std::atomic<MemoryBudget *> runningBudget{nullptr};
-} // namespace
+}  // namespace
 
 void MemoryBudget::charge(size_t bytes)
 {
@@ -27,7 +27,8 @@ void MemoryBudget::charge(size_t bytes)
         if (limitBytes != 0 && (total > limitBytes || total < bytes))
         {
             size_t first = 0;
-            needed.compare_exchange_strong(first, total < bytes ? SIZE_MAX : total, std::memory_order_relaxed);
+            needed.compare_exchange_strong(first, total < bytes ? SIZE_MAX : total,
+                                           std::memory_order_relaxed);
             throw MemoryLimitReached();
         }
     } while (!held.compare_exchange_weak(before, total, std::memory_order_relaxed));
@@ -59,4 +60,4 @@ void refundRequest(size_t bytes) noexcept
         budget->refund(bytes);
 }
 
-} // namespace trsp_engine
+}  // namespace trsp_engine

@@ -79,6 +79,6 @@ private:
     size_t amount;
 };
 
-} // namespace trsp_engine
+}  // namespace trsp_engine
 
 #endif /* TRSP_MEMORY_BUDGET_H */

@@ -63,8 +63,14 @@ public:
     /* The block of rules that price entering the edge, -1 if none. */
     int32_t blockOf(int32_t edgeIndex) const { return edgeBlock[static_cast<size_t>(edgeIndex)]; }
     const int32_t *blockOfEdge() const { return edgeBlock.data(); }
-    const Rule *blockBegin(int32_t block) const { return rules.data() + ruleBlockFirst[static_cast<size_t>(block)]; }
-    const Rule *blockEnd(int32_t block) const { return rules.data() + ruleBlockFirst[static_cast<size_t>(block) + 1]; }
+    const Rule *blockBegin(int32_t block) const
+    {
+        return rules.data() + ruleBlockFirst[static_cast<size_t>(block)];
+    }
+    const Rule *blockEnd(int32_t block) const
+    {
+        return rules.data() + ruleBlockFirst[static_cast<size_t>(block) + 1];
+    }
 
     /* A negative rule cost can make a step cheaper than the route before
      * it; without one the search can use the monotone queue. */

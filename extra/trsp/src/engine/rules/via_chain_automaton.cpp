@@ -55,8 +55,9 @@ void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
     std::vector<int32_t> order(nodes.size());
     for (size_t n = 0; n < order.size(); ++n)
         order[n] = static_cast<int32_t>(n);
-    std::stable_sort(order.begin() + 1, order.end(),
-                     [&](int32_t a, int32_t b) { return depth[static_cast<size_t>(a)] < depth[static_cast<size_t>(b)]; });
+    std::stable_sort(order.begin() + 1, order.end(), [&](int32_t a, int32_t b) {
+        return depth[static_cast<size_t>(a)] < depth[static_cast<size_t>(b)];
+    });
 
     Node &root = nodes[kRoot];
     root.kept = kRoot;

@@ -97,7 +97,7 @@ private:
         int32_t kept;
         bool hasChildren;
         bool endsRules;
-        double ownCost;     /* the rules ending here, summed in rule order */
+        double ownCost; /* the rules ending here, summed in rule order */
     };
 
     /* The child of `node` by `symbol`, -1 if none. */
@@ -108,7 +108,7 @@ private:
     }
 
     trsp_engine::EngineVector<Node> nodes;
-    PairTable<int32_t> children; /* (node, symbol) -> child */
+    PairTable<int32_t> children;               /* (node, symbol) -> child */
     trsp_engine::EngineVector<int32_t> starts; /* sorted, unique */
 };
 

@@ -22,7 +22,8 @@ template <bool kPoints>
 inline double NetworkView<kPoints>::shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const
 {
     double total = 0.0;
-    for (const Rule *rule = rules.blockBegin(ruleBlock), *end = rules.blockEnd(ruleBlock); rule != end; ++rule)
+    for (const Rule *rule = rules.blockBegin(ruleBlock), *end = rules.blockEnd(ruleBlock); rule != end;
+         ++rule)
         if (rule->precedenceLength == 0 || rule->precedenceList[0] == edgeIndex ||
             leavesStartPieceFor(*rule, edgeIndex))
             total += rule->cost;
@@ -45,7 +46,8 @@ inline int32_t NetworkView<kPoints>::plainProgress(int32_t edgeIndex, uint32_t r
  * other progress does every step go through the automaton. */
 template <bool kPoints>
 template <class Queue>
-void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint32_t reached, int32_t state) const
+void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint32_t reached,
+                                         int32_t state) const
 {
     const ViaChainAutomaton &viaChains = rules.chains();
     FlatArray<StateRecord> &stateRecords = search.stateRecords;
@@ -81,8 +83,9 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
     if (progress == ViaChainAutomaton::kRoot)
     {
         forEachStep(reached, current, [&](const Successor &candidate) {
-            const double extra =
-                (candidate.reached & kRuledEdgeFlag) ? shortRuleCost(blockOf(candidate.state >> 1), current) : 0.0;
+            const double extra = (candidate.reached & kRuledEdgeFlag)
+                ? shortRuleCost(blockOf(candidate.state >> 1), current)
+                : 0.0;
             relax(candidate, extra, ViaChainAutomaton::kRoot);
         });
         return;
@@ -104,8 +107,8 @@ template <bool kPoints>
 bool NetworkView<kPoints>::runChainSearch(SearchState &search, int32_t startNode, const ChainGoal &goal) const
 {
     return rules.hasNegativeCost()
-               ? runSearch<SearchQueue, const ChainGoal, true>(search, search.queue, startNode, goal)
-               : runSearch<MonotoneQueue, const ChainGoal, true>(search, search.monotoneQueue, startNode, goal);
+        ? runSearch<SearchQueue, const ChainGoal, true>(search, search.queue, startNode, goal)
+        : runSearch<MonotoneQueue, const ChainGoal, true>(search, search.monotoneQueue, startNode, goal);
 }
 
 template bool NetworkView<false>::runChainSearch(SearchState &, int32_t, const ChainGoal &) const;

@@ -90,7 +90,10 @@ private:
     struct LaterState
     {
         TieOrder tie;
-        bool operator()(const QueueEntry &a, const QueueEntry &b) const { return tie.earlier(b.state, a.state); }
+        bool operator()(const QueueEntry &a, const QueueEntry &b) const
+        {
+            return tie.earlier(b.state, a.state);
+        }
     };
 
     void place(const QueueEntry &entry)

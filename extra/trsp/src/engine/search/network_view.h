@@ -47,7 +47,9 @@ class NetworkView
 {
 public:
     NetworkView(const Graph &graph, const RuleTable &rules, const PointOverlay *overlay = nullptr)
-        : graph(graph), rules(rules), overlay(overlay)
+        : graph(graph),
+          rules(rules),
+          overlay(overlay)
     {
     }
 
@@ -67,7 +69,10 @@ public:
         return isPiece(edgeIndex) ? overlay->pieceEdge(edgeIndex) : edgeIndex;
     }
     int32_t blockOf(int32_t edgeIndex) const { return rules.blockOf(chainSymbol(edgeIndex)); }
-    bool isLongRuleHead(int32_t edgeIndex) const { return !isPiece(edgeIndex) && rules.isLongRuleHead(edgeIndex); }
+    bool isLongRuleHead(int32_t edgeIndex) const
+    {
+        return !isPiece(edgeIndex) && rules.isLongRuleHead(edgeIndex);
+    }
     uint32_t runOf(int32_t node) const
     {
         if (kPoints && node >= graph.nodeCount())
@@ -129,7 +134,7 @@ private:
     bool leavesStartPieceFor(const Rule &rule, int32_t edgeIndex) const
     {
         return kPoints && rule.precedenceLength == 1 && rule.precedenceList[0] == overlay->startEdgeIndex() &&
-               overlay->isStartPiece(edgeIndex);
+            overlay->isStartPiece(edgeIndex);
     }
     double restrictionCost(int32_t ruleBlock, int32_t state, const SearchState &search) const;
     double shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const;
@@ -212,8 +217,8 @@ bool NetworkView<kPoints>::runAnySearch(SearchState &search, int32_t startNode, 
         return runChainSearch(search, startNode, erased);
     }
     return rules.hasNegativeCost()
-               ? runSearch<SearchQueue, Goal, false>(search, search.queue, startNode, goal)
-               : runSearch<MonotoneQueue, Goal, false>(search, search.monotoneQueue, startNode, goal);
+        ? runSearch<SearchQueue, Goal, false>(search, search.queue, startNode, goal)
+        : runSearch<MonotoneQueue, Goal, false>(search, search.monotoneQueue, startNode, goal);
 }
 
 template <bool kPoints>
@@ -225,8 +230,9 @@ void NetworkView<kPoints>::explore(SearchState &search, Queue &open, uint32_t re
     const double currentCost = stateRecords[static_cast<size_t>(state)].cost;
     forEachStep(reached, current, [&](const Successor &candidate) {
         const int32_t next = candidate.state;
-        const double extra =
-            (candidate.reached & kRuledEdgeFlag) ? restrictionCost(blockOf(next >> 1), state, search) : 0.0;
+        const double extra = (candidate.reached & kRuledEdgeFlag)
+            ? restrictionCost(blockOf(next >> 1), state, search)
+            : 0.0;
         const double cost = (candidate.stepCost + currentCost) + extra;
         StateRecord &record = stateRecords[static_cast<size_t>(next)];
         if (cost < record.cost)
@@ -242,11 +248,13 @@ void NetworkView<kPoints>::explore(SearchState &search, Queue &open, uint32_t re
  * nearest precedence element must be the edge being left, the next one the
  * edge before it, and so on; a chain that ends (-1) early does not match. */
 template <bool kPoints>
-inline double NetworkView<kPoints>::restrictionCost(int32_t ruleBlock, int32_t state, const SearchState &search) const
+inline double NetworkView<kPoints>::restrictionCost(int32_t ruleBlock, int32_t state,
+                                                    const SearchState &search) const
 {
     const FlatArray<StateRecord> &stateRecords = search.stateRecords;
     double total = 0.0;
-    for (const Rule *rule = rules.blockBegin(ruleBlock), *end = rules.blockEnd(ruleBlock); rule != end; ++rule)
+    for (const Rule *rule = rules.blockBegin(ruleBlock), *end = rules.blockEnd(ruleBlock); rule != end;
+         ++rule)
     {
         int32_t s = state;
         bool matches = true;

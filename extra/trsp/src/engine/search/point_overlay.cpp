@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-int32_t PointOverlay::addPiece(int32_t startNode, int32_t endNode, double cost, int32_t onEdge, int32_t shownId)
+int32_t PointOverlay::addPiece(int32_t startNode, int32_t endNode, double cost, int32_t onEdge,
+                               int32_t shownId)
 {
     pieces.push_back(Piece{GraphEdgeInfo{-1.0, cost, startNode, endNode, shownId}, onEdge});
     return pieceBase + static_cast<int32_t>(pieces.size()) - 1;

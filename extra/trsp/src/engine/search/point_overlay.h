@@ -38,7 +38,8 @@ class PointOverlay
 {
 public:
     /* The request's points; targets[j] is target j. */
-    void build(const Graph &graph, const RuleTable &rules, EdgePoint start, const std::vector<EdgePoint> &targets);
+    void build(const Graph &graph, const RuleTable &rules, EdgePoint start,
+               const std::vector<EdgePoint> &targets);
 
     /* Why target j cannot be searched for, TRSP_OK when it can: an
      * unknown start edge, an unknown end edge, then a start node or an end
@@ -55,10 +56,19 @@ public:
     /* Pieces, by edge index from graph.edgeCount() on. */
     int32_t firstPiece() const { return pieceBase; }
     int32_t edgeCount() const { return pieceBase + static_cast<int32_t>(pieces.size()); }
-    const GraphEdgeInfo &piece(int32_t edgeIndex) const { return pieces[static_cast<size_t>(edgeIndex - pieceBase)].info; }
+    const GraphEdgeInfo &piece(int32_t edgeIndex) const
+    {
+        return pieces[static_cast<size_t>(edgeIndex - pieceBase)].info;
+    }
     /* The graph edge a piece lies on. */
-    int32_t pieceEdge(int32_t edgeIndex) const { return pieces[static_cast<size_t>(edgeIndex - pieceBase)].onEdge; }
-    bool isStartPiece(int32_t edgeIndex) const { return edgeIndex >= pieceBase && edgeIndex < pieceBase + startPieces; }
+    int32_t pieceEdge(int32_t edgeIndex) const
+    {
+        return pieces[static_cast<size_t>(edgeIndex - pieceBase)].onEdge;
+    }
+    bool isStartPiece(int32_t edgeIndex) const
+    {
+        return edgeIndex >= pieceBase && edgeIndex < pieceBase + startPieces;
+    }
     /* The start edge when the start is a virtual node, else -1: a rule on
      * entering T right after it also prices entering T right after a start
      * piece. */

@@ -44,8 +44,8 @@ using TargetRuns = std::vector<std::pair<uint32_t, int32_t>>;
  * pop that reaches its run, with the rows to `state` and the closing row in
  * search.pathElements (walked false: the predecessors form a cycle). */
 template <bool kPoints, class Reach>
-void searchTargets(const NetworkView<kPoints> &view, SearchState &search, int32_t startNode, TargetRuns &targetRuns,
-                   Reach reach)
+void searchTargets(const NetworkView<kPoints> &view, SearchState &search, int32_t startNode,
+                   TargetRuns &targetRuns, Reach reach)
 {
     if (targetRuns.empty())
         return;
@@ -62,7 +62,8 @@ void searchTargets(const NetworkView<kPoints> &view, SearchState &search, int32_
             const int32_t endNode = (traversal & 1) ? last.endNode : last.startNode;
             search.pathElements.push_back(path_element{view.nodeIdOf(endNode), -1, 0.0});
         }
-        auto range = std::equal_range(targetRuns.begin(), targetRuns.end(), std::make_pair(runStart, INT32_MIN),
+        auto range = std::equal_range(targetRuns.begin(), targetRuns.end(),
+                                      std::make_pair(runStart, INT32_MIN),
                                       [](const auto &a, const auto &b) { return a.first < b.first; });
         for (auto it = range.first; it != range.second; ++it, --pending)
             reach(it->second, state, walked);
@@ -129,7 +130,7 @@ bool get_single_cost(const GraphEdgeInfo &s, int32_t edgeId, double startPart, d
     outcome.total = 0.0 + direct; /* as a sum of rows: -0 becomes 0 */
     return true;
 }
-} // namespace
+}  // namespace
 
 void routeFromVertex(const NetworkView<false> &view, SearchState &search, int32_t startVertex,
                      const std::vector<int32_t> &targets, bool keepRows, std::vector<RouteOutcome> &outcomes)
@@ -184,33 +185,34 @@ void routeFromPoint(const NetworkView<true> &view, SearchState &search, EdgePoin
     const int32_t startEdge = view.graph.edgeIndexOf(start.edgeId);
     auto sameEdge = [&](size_t j) { return targets[j].edgeId == start.edgeId; };
     auto direct = [&](size_t j, double total) {
-        return get_single_cost(view.graph.edge(startEdge), start.edgeId, start.position, targets[j].position, total,
-                               outcomes[j]);
+        return get_single_cost(view.graph.edge(startEdge), start.edgeId, start.position, targets[j].position,
+                               total, outcomes[j]);
     };
-    searchTargets(view, search, overlay.startNode(), targetRuns, [&](int32_t target, int32_t state, bool walked) {
-        const size_t j = static_cast<size_t>(target);
-        RouteOutcome &outcome = outcomes[j];
-        if (!walked)
-        {
-            outcome.status = TRSP_NEGATIVE_CYCLE;
-            return;
-        }
-        if (sameEdge(j) && direct(j, search.stateCost(state)))
-            return;
-        outcome.status = TRSP_OK;
-        outcome.rows = search.pathElements;
-        if (overlay.startIsVirtual())
-        {
-            outcome.rows.front().vertex_id = -1;
-            outcome.rows.front().edge_id = start.edgeId;
-        }
-        if (overlay.targetIsVirtual(j))
-        {
-            outcome.rows.pop_back();
-            outcome.rows.back().edge_id = targets[j].edgeId;
-        }
-        outcome.total = rowTotal(outcome.rows);
-    });
+    searchTargets(view, search, overlay.startNode(), targetRuns,
+                  [&](int32_t target, int32_t state, bool walked) {
+                      const size_t j = static_cast<size_t>(target);
+                      RouteOutcome &outcome = outcomes[j];
+                      if (!walked)
+                      {
+                          outcome.status = TRSP_NEGATIVE_CYCLE;
+                          return;
+                      }
+                      if (sameEdge(j) && direct(j, search.stateCost(state)))
+                          return;
+                      outcome.status = TRSP_OK;
+                      outcome.rows = search.pathElements;
+                      if (overlay.startIsVirtual())
+                      {
+                          outcome.rows.front().vertex_id = -1;
+                          outcome.rows.front().edge_id = start.edgeId;
+                      }
+                      if (overlay.targetIsVirtual(j))
+                      {
+                          outcome.rows.pop_back();
+                          outcome.rows.back().edge_id = targets[j].edgeId;
+                      }
+                      outcome.total = rowTotal(outcome.rows);
+                  });
     for (size_t j = 0; j < targets.size(); ++j)
     {
         RouteOutcome &outcome = outcomes[j];

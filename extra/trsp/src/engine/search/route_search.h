@@ -25,7 +25,7 @@ struct RouteOutcome
 {
     /* TRSP_OK, TRSP_PATH_NOT_FOUND, or the failure of this request. */
     trsp_status status = TRSP_PATH_NOT_FOUND;
-    double total = 0.0; /* the sum of the row costs, in row order */
+    double total = 0.0;                           /* the sum of the row costs, in row order */
     trsp_engine::EngineVector<path_element> rows; /* only when rows are kept */
 };
 
@@ -37,7 +37,8 @@ void routeFromVertex(const NetworkView<false> &view, SearchState &search, int32_
 /* From a point to every point of targets, with `overlay` built for them
  * over view's graph and rules. */
 void routeFromPoint(const NetworkView<true> &view, SearchState &search, EdgePoint start,
-                    const std::vector<EdgePoint> &targets, bool keepRows, std::vector<RouteOutcome> &outcomes);
+                    const std::vector<EdgePoint> &targets, bool keepRows,
+                    std::vector<RouteOutcome> &outcomes);
 
 /* The rows of an outcome as a result array of the boundary (malloc'd). */
 void handOverRows(const RouteOutcome &outcome, path_element **path, int32_t *pathCount);

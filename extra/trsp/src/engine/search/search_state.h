@@ -61,7 +61,8 @@ struct SearchState
     }
     int32_t stateParent(int32_t state) const
     {
-        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].parent : chainStates.parent(state);
+        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].parent
+                                   : chainStates.parent(state);
     }
     int32_t traversalOf(int32_t state) const
     {
