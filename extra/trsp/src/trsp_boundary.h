@@ -97,6 +97,19 @@ typedef void (*trsp_input_release)(void *context);
  * while that call runs: nothing of it carries over to the next request.
  * A zeroed record (or a NULL pointer) means no hooks and no limit.
  */
+/*
+ * Turning back onto the edge just travelled, in the other direction:
+ * never (the rule of the two route functions), only where the arriving
+ * traversal has no other step (the end of a street, a one-way dead end),
+ * or anywhere.
+ */
+typedef enum trsp_u_turns
+{
+    TRSP_U_TURNS_NEVER = 0,
+    TRSP_U_TURNS_DEAD_ENDS,
+    TRSP_U_TURNS_EVERYWHERE
+} trsp_u_turns;
+
 typedef struct trsp_call
 {
     /* NULL: never interrupted. */
@@ -114,6 +127,12 @@ typedef struct trsp_call
      * each edge and direction.
      */
     bool     exact_via_chains;
+    /*
+     * Where a route may turn back, and what such a step costs on top of the
+     * edge's own cost and any restriction costs (0 or more).
+     */
+    trsp_u_turns u_turns;
+    double   u_turn_cost;
     /* NULL: the records stay the caller's until the call returns. */
     trsp_input_release input_release;
     void    *input_release_context;

@@ -192,12 +192,46 @@ double RouteModel::ruleCost(const std::vector<size_t> &walk, size_t i) const
     return total;
 }
 
+void RouteModel::allowUTurns(UTurns mode, double cost)
+{
+    uTurns_ = mode;
+    uTurnCost_ = cost;
+}
+
+bool RouteModel::isUTurn(size_t a, size_t b) const
+{
+    const Traversal &left = traversals_[a];
+    const Traversal &entered = traversals_[b];
+    return left.kind == Traversal::Whole && entered.kind == Traversal::Whole && left.edgeId == entered.edgeId &&
+           left.forward != entered.forward && left.from != left.to;
+}
+
+// Some traversal other than a's own edge leaves where a ends.
+bool RouteModel::hasOtherStep(size_t a) const
+{
+    const Traversal &left = traversals_[a];
+    for (size_t b : leaving(left.to))
+    {
+        const Traversal &entered = traversals_[b];
+        if (!(left.kind == entered.kind && left.edgeId == entered.edgeId))
+            return true;
+    }
+    return false;
+}
+
 bool RouteModel::canFollow(size_t a, size_t b) const
 {
     const Traversal &left = traversals_[a];
     const Traversal &entered = traversals_[b];
-    // No edge follows itself, neither as a U-turn nor as a loop again.
-    return left.to == entered.from && !(left.kind == entered.kind && left.edgeId == entered.edgeId);
+    if (left.to != entered.from)
+        return false;
+    // No edge follows itself as a loop again, nor turns back unless the
+    // u-turn rule allows it.
+    if (!(left.kind == entered.kind && left.edgeId == entered.edgeId))
+        return true;
+    if (uTurns_ == UTurns::Never || !isUTurn(a, b))
+        return false;
+    return uTurns_ == UTurns::Everywhere || !hasOtherStep(a);
 }
 
 std::optional<double> RouteModel::directCost() const
@@ -303,7 +337,7 @@ ExactAnswer exactOptimum(const RouteModel &model)
                 continue;
             pair[0] = t;
             pair[1] = next;
-            const double reached = traversals[next].cost + cost + model.ruleCost(pair, 1);
+            const double reached = traversals[next].cost + cost + model.ruleCost(pair, 1) + model.stepExtra(t, next);
             if (reached < kUnreachedCost && reached < best[next])
             {
                 best[next] = reached;

@@ -83,8 +83,20 @@ public:
 
     // The rules' price of entering walk[i] right after walk[0 .. i-1].
     double ruleCost(const std::vector<size_t> &walk, size_t i) const;
+    // Turning back onto the edge just travelled: never (the default),
+    // where the arriving traversal has no other step, or anywhere; such a
+    // step costs `cost` on top of its traversal and its rules.
+    enum class UTurns
+    {
+        Never,
+        DeadEnds,
+        Everywhere,
+    };
+    void allowUTurns(UTurns mode, double cost);
     // Whether a walk may step from traversal a onto traversal b.
     bool canFollow(size_t a, size_t b) const;
+    // What the step from a onto b costs beyond b's own cost and its rules.
+    double stepExtra(size_t a, size_t b) const { return isUTurn(a, b) ? uTurnCost_ : 0.0; }
     // The route along the one edge that holds both points, if it exists.
     std::optional<double> directCost() const;
     // No rule looks back more than one edge and none has a negative cost.
@@ -113,6 +125,9 @@ private:
     void settlePresence();
     void add(const Traversal &t);
     bool precedes(const Traversal &t, const Rule &rule, size_t j) const;
+    // b is a's edge travelled back from where a ends.
+    bool isUTurn(size_t a, size_t b) const;
+    bool hasOtherStep(size_t a) const;
 
     TrspCase request_;
     StartPiece startPiece_;
@@ -126,6 +141,8 @@ private:
     int64_t endNode_ = 0;
     bool startInside_ = false;
     bool endInside_ = false;
+    UTurns uTurns_ = UTurns::Never;
+    double uTurnCost_ = 0.0;
 };
 
 struct ExactAnswer

@@ -72,6 +72,10 @@ void *allocateResult(size_t bytes);
  * or more via edges.  Read on worker threads too. */
 bool exactViaChainsRequested();
 
+/* The request's u-turn rule and its cost. */
+trsp_u_turns uTurnsRequested();
+double uTurnCostRequested();
+
 inline constexpr char kOutOfMemory[] = "Out of memory";
 inline constexpr char kUnexpected[] = "Unexpected failure in the search engine";
 

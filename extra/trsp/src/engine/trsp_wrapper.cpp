@@ -124,6 +124,16 @@ void setStopFlag(const std::atomic<bool> *stop, bool onWorker)
     onWorkerThread = onWorker;
 }
 
+trsp_u_turns uTurnsRequested()
+{
+    return requestInForce->u_turns;
+}
+
+double uTurnCostRequested()
+{
+    return requestInForce->u_turn_cost;
+}
+
 uint64_t requestMemoryLimit()
 {
     return requestInForce->memory_limit;

@@ -111,6 +111,8 @@ run_engine_request(const engine_request *request)
         call.interrupt_check = interrupt_pending;
         call.memory_limit = velmora_trsp_max_memory_bytes();
         call.exact_via_chains = velmora_trsp_exact_via_chains;
+        call.u_turns = (trsp_u_turns) velmora_trsp_u_turns;
+        call.u_turn_cost = velmora_trsp_u_turn_cost;
         call.input_release = request->input_release;
         call.input_release_context = request->input_release_context;
         status = request->run(&call, request->context);

@@ -7,6 +7,9 @@
  */
 #include "trsp_server.h"
 
+#include <float.h>
+#include <math.h>
+
 #include "fmgr.h"
 #include "utils/guc.h"
 
@@ -58,6 +61,38 @@ int         velmora_trsp_memory_cache = MEMORY_CACHE_DEFAULT_KB;
  * restrictions with two or more via edges.
  */
 bool        velmora_trsp_exact_via_chains = false;
+
+/*
+ * velmora_trsp.u_turns: where a route may turn back onto the edge it just
+ * travelled.  "never" is the rule of the route functions as they were
+ * first published, and stays the default; "dead_ends" lets a route turn
+ * round where it could not go on otherwise (the end of a street, the far
+ * side of a closed barrier, a one-way dead end); "everywhere" anywhere.
+ * velmora_trsp.u_turn_cost is the extra cost of such a step, on top of the
+ * edge's own cost and any restriction costs.  It is 0 or more: a negative
+ * price would make turning back and forth a way to lower a route's cost.
+ */
+int         velmora_trsp_u_turns = TRSP_U_TURNS_NEVER;
+double      velmora_trsp_u_turn_cost = 0.0;
+
+static const struct config_enum_entry u_turn_options[] = {
+    {"never", TRSP_U_TURNS_NEVER, false},
+    {"dead_ends", TRSP_U_TURNS_DEAD_ENDS, false},
+    {"everywhere", TRSP_U_TURNS_EVERYWHERE, false},
+    {NULL, 0, false}
+};
+
+/* The range check lets NaN through, which no cost may be. */
+static bool
+check_u_turn_cost(double *newval, void **extra, GucSource source)
+{
+    (void) extra;
+    (void) source;
+    if (!isnan(*newval))
+        return true;
+    GUC_check_errdetail("velmora_trsp.u_turn_cost must be a number, 0 or more.");
+    return false;
+}
 
 static bool
 check_max_memory(int *newval, void **extra, GucSource source)
@@ -121,5 +156,20 @@ _PG_init(void)
                              PGC_USERSET,
                              0,
                              NULL, NULL, NULL);
+    DefineCustomEnumVariable("velmora_trsp.u_turns",
+                             "Where a route may turn back onto the edge it just travelled.",
+                             "never, dead_ends (only where it could not go on otherwise) or everywhere.",
+                             &velmora_trsp_u_turns,
+                             TRSP_U_TURNS_NEVER,
+                             u_turn_options,
+                             PGC_USERSET, 0,
+                             NULL, NULL, NULL);
+    DefineCustomRealVariable("velmora_trsp.u_turn_cost",
+                             "Extra cost of turning back onto the edge just travelled.",
+                             "Added to the edge's own cost and any restriction costs of that step.",
+                             &velmora_trsp_u_turn_cost,
+                             0.0, 0.0, DBL_MAX,
+                             PGC_USERSET, 0,
+                             check_u_turn_cost, NULL, NULL);
     MarkGUCPrefixReserved("velmora_trsp");
 }

@@ -56,9 +56,11 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
     const int32_t current = (plain ? state : chainStates.traversal(state)) >> 1;
     const double currentCost = search.stateCost(state);
     const int32_t progress = plain ? plainProgress(current, reached) : chainStates.progress(state);
-    auto relax = [&](const Successor &candidate, double extra, int32_t nextProgress) {
+    auto relax = [&](const Successor &candidate, double extra, int32_t nextProgress, bool uTurn) {
         const int32_t next = candidate.state;
-        const double cost = (candidate.stepCost + currentCost) + extra;
+        double cost = (candidate.stepCost + currentCost) + extra;
+        if (uTurn)
+            cost += uTurnCost;
         if (nextProgress == ViaChainAutomaton::kRoot)
         {
             StateRecord &record = stateRecords[static_cast<size_t>(next)];
@@ -82,15 +84,15 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
     };
     if (progress == ViaChainAutomaton::kRoot)
     {
-        forEachStep(reached, current, [&](const Successor &candidate) {
+        forEachStep(reached, current, [&](const Successor &candidate, bool uTurn) {
             const double extra = (candidate.reached & kRuledEdgeFlag)
                 ? shortRuleCost(blockOf(candidate.state >> 1), current)
                 : 0.0;
-            relax(candidate, extra, ViaChainAutomaton::kRoot);
+            relax(candidate, extra, ViaChainAutomaton::kRoot, uTurn);
         });
         return;
     }
-    forEachStep(reached, current, [&](const Successor &candidate) {
+    forEachStep(reached, current, [&](const Successor &candidate, bool uTurn) {
         const int32_t next = candidate.state >> 1;
         double extra = (candidate.reached & kRuledEdgeFlag) ? shortRuleCost(blockOf(next), current) : 0.0;
         const int32_t symbol = chainSymbol(next);
@@ -99,7 +101,8 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
         /* The plain state serves the progress reading the edge from the
          * root gives; kRoot in relax() names it. */
         const int32_t kept = viaChains.kept(node);
-        relax(candidate, extra, kept == viaChains.progressFromRoot(symbol) ? ViaChainAutomaton::kRoot : kept);
+        relax(candidate, extra, kept == viaChains.progressFromRoot(symbol) ? ViaChainAutomaton::kRoot : kept,
+              uTurn);
     });
 }
 

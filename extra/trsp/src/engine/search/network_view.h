@@ -56,6 +56,9 @@ public:
     const Graph &graph;
     const RuleTable &rules;
     const PointOverlay *overlay;
+    /* The request's u-turn rule. */
+    const trsp_u_turns uTurns = trsp_engine::uTurnsRequested();
+    const double uTurnCost = trsp_engine::uTurnCostRequested();
 
     int32_t edgeCount() const { return kPoints ? overlay->edgeCount() : graph.edgeCount(); }
     bool isPiece(int32_t edgeIndex) const { return kPoints && edgeIndex >= graph.edgeCount(); }
@@ -107,22 +110,58 @@ private:
     template <class Queue>
     void exploreChains(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
 
-    /* Calls visit(successor) for the open successors of a traversal of
-     * `current` that reached `reached`: its run, then what the overlay adds
-     * to it. */
+    /* Calls visit(successor, false) for the open successors of a traversal
+     * of `current` that reached `reached`: its run, then what the overlay
+     * adds to it; then visit(u-turn, true) when the request's rule lets
+     * the route turn back onto `current`. */
     template <class Visit>
     void forEachStep(uint32_t reached, int32_t current, Visit visit) const
+    {
+        auto plain = [&visit](const Successor &candidate) { visit(candidate, false); };
+        if (uTurns == TRSP_U_TURNS_NEVER)
+        {
+            forEachRunPart(reached, current, [&](const Successor *run) {
+                forEachOpenSuccessor(run, current, plain);
+            });
+            return;
+        }
+        /* The u-turn is the entry of `current` in the run it reached,
+         * which forEachOpenSuccessor leaves out.  A loop has none: its
+         * list does not hold the loop itself. */
+        const Successor *uTurn = nullptr;
+        bool moved = false;
+        forEachRunPart(reached, current, [&](const Successor *run) {
+            for (; run->state != kRunEndState; ++run)
+            {
+                if (!(run->stepCost >= 0))
+                    continue;
+                if ((run->state >> 1) == current)
+                    uTurn = run;
+                else
+                {
+                    moved = true;
+                    visit(*run, false);
+                }
+            }
+        });
+        if (uTurn != nullptr && (uTurns == TRSP_U_TURNS_EVERYWHERE || !moved))
+            visit(*uTurn, true);
+    }
+    /* Calls part(run) for the run a traversal of `current` reached and,
+     * with points, for the overlay's extras there. */
+    template <class Part>
+    void forEachRunPart(uint32_t reached, int32_t current, Part part) const
     {
         const uint32_t runStart = reached & kReachedRunMask;
         if (kPoints && !(reached & kLoopEdgeFlag) && overlay->ownsRun(runStart))
         {
-            forEachOpenSuccessor(overlay->run(runStart), current, visit);
+            part(overlay->run(runStart));
             return;
         }
-        forEachOpenSuccessor(graph.successorsOf(reached, current), current, visit);
+        part(graph.successorsOf(reached, current));
         if constexpr (kPoints)
             if (const Successor *extra = overlay->extrasAt(runStart))
-                forEachOpenSuccessor(extra, current, visit);
+                part(extra);
     }
     /* Calls seed(successor) for every open traversal that leaves the node,
      * in run order. */
@@ -228,12 +267,14 @@ void NetworkView<kPoints>::explore(SearchState &search, Queue &open, uint32_t re
     FlatArray<StateRecord> &stateRecords = search.stateRecords;
     const int32_t current = state >> 1;
     const double currentCost = stateRecords[static_cast<size_t>(state)].cost;
-    forEachStep(reached, current, [&](const Successor &candidate) {
+    forEachStep(reached, current, [&](const Successor &candidate, bool uTurn) {
         const int32_t next = candidate.state;
         const double extra = (candidate.reached & kRuledEdgeFlag)
             ? restrictionCost(blockOf(next >> 1), state, search)
             : 0.0;
-        const double cost = (candidate.stepCost + currentCost) + extra;
+        double cost = (candidate.stepCost + currentCost) + extra;
+        if (uTurn)
+            cost += uTurnCost;
         StateRecord &record = stateRecords[static_cast<size_t>(next)];
         if (cost < record.cost)
         {
