@@ -76,16 +76,18 @@ bench_start() {
     install -m 0755 "$reference_so" "$CLUSTER_DIR/reference/libvelmora_trsp.so"
     install -m 0755 "$checkout_so" "$CLUSTER_DIR/checkout/libvelmora_trsp.so"
     install -m 0755 "$build/bench_read_floor.so" "$CLUSTER_DIR/bench_read_floor.so"
-    local b functions=()
-    for b in reference checkout; do
-        functions+=(-c "CREATE FUNCTION ab_vertex_$b(text, int4, int4, bool, bool, text)
-            RETURNS SETOF path_result AS '$CLUSTER_DIR/$b/libvelmora_trsp.so',
-            'turn_restrict_shortest_path_vertex' LANGUAGE C CALLED ON NULL INPUT VOLATILE")
-    done
     cluster_psql -c "CREATE TYPE path_result AS (vertex_id int4, edge_id int4, cost float8)" \
-        -f "$here/driver.sql" -f "$here/ab.sql" "${functions[@]}" \
+        -f "$here/driver.sql" -f "$here/ab.sql" \
         -c "CREATE FUNCTION bench_read_floor(text, bool, text) RETURNS bigint
             AS '$CLUSTER_DIR/bench_read_floor.so', 'bench_read_floor' LANGUAGE C VOLATILE" >/dev/null
+    # Creating a C function loads its library to check it, and two builds
+    # in one backend would define the same settings twice: a session each.
+    local b
+    for b in reference checkout; do
+        cluster_psql -c "CREATE FUNCTION ab_vertex_$b(text, int4, int4, bool, bool, text)
+            RETURNS SETOF path_result AS '$CLUSTER_DIR/$b/libvelmora_trsp.so',
+            'turn_restrict_shortest_path_vertex' LANGUAGE C CALLED ON NULL INPUT VOLATILE" >/dev/null
+    done
 }
 
 load_layouts() {
