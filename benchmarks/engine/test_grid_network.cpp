@@ -52,6 +52,88 @@ std::vector<std::string> lines(const std::string &text)
     return result;
 }
 
+bool shares_node(const edge &a, const edge &b)
+{
+    return a.source == b.source || a.source == b.target || a.target == b.source || a.target == b.target;
+}
+
+/* Rows that follow a row sharing a node with it. */
+double share_of_linked_rows(const std::vector<edge> &rows)
+{
+    size_t linked = 0;
+    for (size_t i = 1; i < rows.size(); ++i)
+        linked += shares_node(rows[i - 1], rows[i]) ? 1 : 0;
+    return static_cast<double>(linked) / static_cast<double>(rows.size() - 1);
+}
+
+TEST(GridNetwork, LayoutsReorderTheRowsOnly)
+{
+    const GridNetwork network = grid(30, 5);
+    for (GridLayout layout : kAllGridLayouts)
+    {
+        SCOPED_TRACE(grid_layout_name(layout));
+        GridLayout parsed;
+        ASSERT_TRUE(parse_grid_layout(grid_layout_name(layout), &parsed));
+        EXPECT_EQ(parsed, layout);
+        if (layout == GridLayout::kShuffled)
+            continue; /* new ids too: shuffle_grid_network's own test */
+        GridNetwork laid_out = lay_out_grid_network(network, layout, 9);
+        ASSERT_EQ(laid_out.restrictions.size(), network.restrictions.size());
+        EXPECT_EQ(memcmp(laid_out.restrictions.data(), network.restrictions.data(),
+                         network.restrictions.size() * sizeof(restriction)),
+                  0);
+        EXPECT_EQ(laid_out.start_vertex, network.start_vertex);
+        EXPECT_EQ(laid_out.end_vertex, network.end_vertex);
+        std::sort(laid_out.edges.begin(), laid_out.edges.end(),
+                  [](const edge &a, const edge &b) { return a.id < b.id; });
+        /* Field by field: a copied record need not keep its padding. */
+        ASSERT_EQ(laid_out.edges.size(), network.edges.size());
+        for (size_t i = 0; i < network.edges.size(); ++i)
+        {
+            const edge &a = laid_out.edges[i], &b = network.edges[i];
+            ASSERT_TRUE(a.id == b.id && a.source == b.source && a.target == b.target && a.cost == b.cost &&
+                        a.reverse_cost == b.reverse_cost)
+                << "edge " << b.id;
+        }
+    }
+    GridLayout unknown;
+    EXPECT_FALSE(parse_grid_layout("by-colour", &unknown));
+}
+
+/* Each order as its name says: how often a row shares a node with the row
+ * before it tells a table that walks the network from one that does not. */
+TEST(GridNetwork, LayoutsOrderTheRowsAsNamed)
+{
+    const int32_t side = 40;
+    const GridNetwork network = grid(side, 5);
+    struct Expected
+    {
+        GridLayout layout;
+        double min_linked, max_linked;
+    };
+    const Expected cases[] = {
+        {GridLayout::kRows, 0.45, 0.55},   /* east, south, east, ...: every other pair */
+        {GridLayout::kTwoPass, 0.94, 1.0}, /* breaks only between streets */
+        {GridLayout::kStreetName, 0.94, 1.0},
+        {GridLayout::kWayId, 0.75, 0.95}, /* breaks between ways of 2 to 12 edges */
+        {GridLayout::kClustered, 0.45, 0.9},
+        {GridLayout::kRandomRows, 0.0, 0.05},
+        {GridLayout::kShuffled, 0.0, 0.05},
+    };
+    for (const Expected &c : cases)
+    {
+        SCOPED_TRACE(grid_layout_name(c.layout));
+        const double linked = share_of_linked_rows(lay_out_grid_network(network, c.layout, 9).edges);
+        EXPECT_GE(linked, c.min_linked);
+        EXPECT_LE(linked, c.max_linked);
+    }
+    /* Two passes: every east-west edge before every north-south one. */
+    const std::vector<edge> two_pass = lay_out_grid_network(network, GridLayout::kTwoPass, 9).edges;
+    const size_t east_west = static_cast<size_t>(side) * (side - 1);
+    for (size_t i = 0; i < two_pass.size(); ++i)
+        ASSERT_EQ(std::abs(two_pass[i].source - two_pass[i].target) == 1, i < east_west) << "row " << i;
+}
+
 TEST(GridNetwork, SameOptionsSameNetwork)
 {
     GridNetwork a = grid(40, 7), b = grid(40, 7), c = grid(40, 8);

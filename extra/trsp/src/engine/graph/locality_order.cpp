@@ -177,82 +177,76 @@ struct BreadthFirstOrder
     EngineVector<int32_t> rankOfNode;
     EngineVector<int32_t> denseOfNode;
     EngineVector<int32_t> newIndex;
-    int32_t ranked = 0;
-    int32_t numbered = 0;
 };
 
-/* The queue says which lists come next: their places lie anywhere, so
- * start loading them a few nodes ahead. */
-void prefetchQueuedLists(const IncidenceLists &lists, const BreadthFirstOrder &order, size_t head)
-{
-    const size_t ranked = static_cast<size_t>(order.ranked);
-    if (head + kListPlacesAhead < ranked)
-        __builtin_prefetch(&lists.first[static_cast<size_t>(order.denseOfNode[head + kListPlacesAhead])]);
-    if (head + kListsAhead < ranked)
-        __builtin_prefetch(&lists.entries[static_cast<size_t>(
-            lists.first[static_cast<size_t>(order.denseOfNode[head + kListsAhead])])]);
-    if (head + kEntriesAhead < ranked)
-    {
-        const size_t ahead = static_cast<size_t>(order.denseOfNode[head + kEntriesAhead]);
-        for (int32_t k = lists.first[ahead]; k < lists.first[ahead + 1]; ++k)
-        {
-            const Incidence &step = lists.entries[static_cast<size_t>(k)];
-            __builtin_prefetch(&order.rankOfNode[static_cast<size_t>(step.otherNode)]);
-            if (step.edgeIndex != kSecondLoopEntry)
-                __builtin_prefetch(&order.newIndex[static_cast<size_t>(step.edgeIndex)], 1);
-        }
-    }
-}
-
-/* Ranks the unranked neighbours of the node at the queue's head and
- * numbers its edges: an edge is numbered at its end of lower rank (a loop
- * at its node), since the other end is new or comes later in the queue. */
-void visitQueuedNode(const IncidenceLists &lists, BreadthFirstOrder &order, size_t head)
-{
-    const int32_t node = order.denseOfNode[head];
-    const int32_t nodeRankNow = static_cast<int32_t>(head);
-    for (int32_t k = lists.first[static_cast<size_t>(node)]; k < lists.first[static_cast<size_t>(node) + 1];
-         ++k)
-    {
-        const Incidence &step = lists.entries[static_cast<size_t>(k)];
-        if (step.edgeIndex == kSecondLoopEntry)
-            continue;
-        int32_t &rank = order.rankOfNode[static_cast<size_t>(step.otherNode)];
-        if (rank < 0)
-        {
-            rank = order.ranked;
-            order.denseOfNode[static_cast<size_t>(order.ranked++)] = step.otherNode;
-        }
-        if (rank > nodeRankNow || step.otherNode == node)
-            order.newIndex[static_cast<size_t>(step.edgeIndex)] = order.numbered++;
-    }
-}
-
 /* Breadth-first from a node of least degree; further components start at
- * their lowest dense node. */
+ * their lowest dense node.  denseOfNode doubles as the queue. */
 void numberBreadthFirst(const IncidenceLists &lists, size_t nodeCount, size_t edgeCount,
                         BreadthFirstOrder &order)
 {
-    order.rankOfNode.assign(nodeCount, -1);
-    order.denseOfNode.resize(nodeCount);
-    order.newIndex.resize(edgeCount);
-    const size_t first = leastDegreeNode(lists, nodeCount);
+    const EngineVector<int32_t> &firstIncidence = lists.first;
+    const EngineVector<Incidence> &incidence = lists.entries;
+    EngineVector<int32_t> rankOfNode(nodeCount, -1);
+    EngineVector<int32_t> denseOfNode(nodeCount);
+    EngineVector<int32_t> newIndex(edgeCount);
+    int32_t ranked = 0;
+    int32_t numbered = 0;
     size_t head = 0;
+    const size_t first = leastDegreeNode(lists, nodeCount);
     for (size_t k = 0; k <= nodeCount; ++k)
     {
         const size_t seed = k == 0 ? first : k - 1;
-        if (seed >= nodeCount || order.rankOfNode[seed] >= 0)
+        if (seed >= nodeCount || rankOfNode[seed] >= 0)
             continue;
-        order.rankOfNode[seed] = order.ranked;
-        order.denseOfNode[static_cast<size_t>(order.ranked++)] = static_cast<int32_t>(seed);
-        for (; head < static_cast<size_t>(order.ranked); ++head)
+        rankOfNode[seed] = ranked;
+        denseOfNode[static_cast<size_t>(ranked++)] = static_cast<int32_t>(seed);
+        for (; head < static_cast<size_t>(ranked); ++head)
         {
             if ((head & (trsp_engine::kPollStride * 16 - 1)) == 0)
                 trsp_engine::pollInterrupt();
-            prefetchQueuedLists(lists, order, head);
-            visitQueuedNode(lists, order, head);
+            /* The queue says which lists come next: their places lie
+             * anywhere, so start loading them a few nodes ahead. */
+            if (head + kListPlacesAhead < static_cast<size_t>(ranked))
+                __builtin_prefetch(
+                    &firstIncidence[static_cast<size_t>(denseOfNode[head + kListPlacesAhead])]);
+            if (head + kListsAhead < static_cast<size_t>(ranked))
+                __builtin_prefetch(&incidence[static_cast<size_t>(
+                    firstIncidence[static_cast<size_t>(denseOfNode[head + kListsAhead])])]);
+            if (head + kEntriesAhead < static_cast<size_t>(ranked))
+            {
+                const size_t ahead = static_cast<size_t>(denseOfNode[head + kEntriesAhead]);
+                for (int32_t k = firstIncidence[ahead]; k < firstIncidence[ahead + 1]; ++k)
+                {
+                    const Incidence &step = incidence[static_cast<size_t>(k)];
+                    __builtin_prefetch(&rankOfNode[static_cast<size_t>(step.otherNode)]);
+                    if (step.edgeIndex != kSecondLoopEntry)
+                        __builtin_prefetch(&newIndex[static_cast<size_t>(step.edgeIndex)], 1);
+                }
+            }
+            const int32_t node = denseOfNode[head];
+            const int32_t nodeRankNow = static_cast<int32_t>(head);
+            /* An edge is numbered at its end of lower rank (a loop at its
+             * node): the other end is new, or comes later in the queue. */
+            for (int32_t k = firstIncidence[static_cast<size_t>(node)];
+                 k < firstIncidence[static_cast<size_t>(node) + 1]; ++k)
+            {
+                const Incidence &step = incidence[static_cast<size_t>(k)];
+                if (step.edgeIndex == kSecondLoopEntry)
+                    continue;
+                int32_t &rank = rankOfNode[static_cast<size_t>(step.otherNode)];
+                if (rank < 0)
+                {
+                    rank = ranked;
+                    denseOfNode[static_cast<size_t>(ranked++)] = step.otherNode;
+                }
+                if (rank > nodeRankNow || step.otherNode == node)
+                    newIndex[static_cast<size_t>(step.edgeIndex)] = numbered++;
+            }
         }
     }
+    order.rankOfNode = std::move(rankOfNode);
+    order.denseOfNode = std::move(denseOfNode);
+    order.newIndex = std::move(newIndex);
 }
 
 /* Each new edge index's input position, and its run places when they fit. */
