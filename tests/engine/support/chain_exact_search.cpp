@@ -134,8 +134,8 @@ ExactAnswer exactChainOptimum(const RouteModel &model)
         {
             if (!model.canFollow(t, next))
                 continue;
-            const double reached =
-                traversals[next].cost + cost + pricing.price(recent, next) + model.stepExtra(t, next);
+            const double reached = traversals[next].cost + cost + pricing.price(recent, next) +
+                model.stepExtra(t, next);
             if (!(reached < kUnreachedCost))
                 continue;
             const size_t n = stateOf(State{next, recent});

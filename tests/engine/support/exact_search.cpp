@@ -202,8 +202,8 @@ bool RouteModel::isUTurn(size_t a, size_t b) const
 {
     const Traversal &left = traversals_[a];
     const Traversal &entered = traversals_[b];
-    return left.kind == Traversal::Whole && entered.kind == Traversal::Whole && left.edgeId == entered.edgeId &&
-           left.forward != entered.forward && left.from != left.to;
+    return left.kind == Traversal::Whole && entered.kind == Traversal::Whole &&
+        left.edgeId == entered.edgeId && left.forward != entered.forward && left.from != left.to;
 }
 
 // Some traversal other than a's own edge leaves where a ends.
@@ -337,7 +337,8 @@ ExactAnswer exactOptimum(const RouteModel &model)
                 continue;
             pair[0] = t;
             pair[1] = next;
-            const double reached = traversals[next].cost + cost + model.ruleCost(pair, 1) + model.stepExtra(t, next);
+            const double reached = traversals[next].cost + cost + model.ruleCost(pair, 1) +
+                model.stepExtra(t, next);
             if (reached < kUnreachedCost && reached < best[next])
             {
                 best[next] = reached;

@@ -158,8 +158,9 @@ private:
     double stepPrice(size_t i) const
     {
         const double own = model_.traversals()[check_.walk[i]].cost;
-        return i == 0 ? own
-                      : own + model_.ruleCost(check_.walk, i) + model_.stepExtra(check_.walk[i - 1], check_.walk[i]);
+        return i == 0
+            ? own
+            : own + model_.ruleCost(check_.walk, i) + model_.stepExtra(check_.walk[i - 1], check_.walk[i]);
     }
 
     bool mustMatchPrice(size_t i) const

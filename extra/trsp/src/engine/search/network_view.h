@@ -120,9 +120,8 @@ private:
         auto plain = [&visit](const Successor &candidate) { visit(candidate, false); };
         if (uTurns == TRSP_U_TURNS_NEVER)
         {
-            forEachRunPart(reached, current, [&](const Successor *run) {
-                forEachOpenSuccessor(run, current, plain);
-            });
+            forEachRunPart(reached, current,
+                           [&](const Successor *run) { forEachOpenSuccessor(run, current, plain); });
             return;
         }
         /* The u-turn is the entry of `current` in the run it reached,
