@@ -32,3 +32,5 @@ BUILD_PACKAGES=(g++ cmake make libgtest-dev "${LOADER_PACKAGES[@]}")
 SERVER_PACKAGES=(postgresql-15 postgresql-server-dev-15)
 # What building the Debian packages needs.
 PACKAGE_PACKAGES=(debhelper devscripts lintian fakeroot dpkg-dev postgresql-server-dev-all)
+# What the PostGIS companion velmora_trsp_postgis needs on the server.
+POSTGIS_PACKAGES=(postgresql-15-postgis-3)
