@@ -71,15 +71,19 @@ TEST_P(UTurnTable, CulDeSac)
     }
 }
 
-const Outcome kDeadEndRoute =
-    found({{1, 1, 1.0}, {2, 2, 1.0}, {3, 7, 1.0}, {6, 7, 1.0}, {3, 2, 1.0}, {2, 5, 1.0}, {5, -1, 0.0}});
+const Outcome kDeadEndRoute = found(
+    {{1, 1, 1.0}, {2, 2, 1.0}, {3, 7, 1.0}, {6, 7, 1.0}, {3, 2, 1.0}, {2, 5, 1.0}, {5, -1, 0.0}});
 
 INSTANTIATE_TEST_SUITE_P(
     UTurns, UTurnTable,
     ::testing::Values(
         UTurnCase{"never turns back", TRSP_U_TURNS_NEVER, 0.0, {}, failed("Path Not Found")},
         UTurnCase{"never ignores the cost", TRSP_U_TURNS_NEVER, 7.0, {}, failed("Path Not Found")},
-        UTurnCase{"dead ends turn at the end of the cul-de-sac", TRSP_U_TURNS_DEAD_ENDS, 0.0, {}, kDeadEndRoute},
+        UTurnCase{"dead ends turn at the end of the cul-de-sac",
+                  TRSP_U_TURNS_DEAD_ENDS,
+                  0.0,
+                  {},
+                  kDeadEndRoute},
         UTurnCase{"the u-turn's cost shows on its row",
                   TRSP_U_TURNS_DEAD_ENDS,
                   2.5,
@@ -155,29 +159,38 @@ void expectOptimalWithUTurns(RuleReach reach, bool exact)
     int turned = 0;
     for (trsp_u_turns mode : {TRSP_U_TURNS_DEAD_ENDS, TRSP_U_TURNS_EVERYWHERE})
         for (double cost : {0.0, 2.5})
-            expectForSeeds(envOr("UTURN_SEED", 20270102), envOr("UTURN_CASES", 2000), [&](uint64_t seed) {
-                const TrspCase request = makeRouteCase(seed, reach);
-                RouteModel model = exact ? RouteModel(request, RouteModel::StartPiece::CountsAsItsEdge)
-                                         : RouteModel(request);
-                const ExactAnswer never = exact ? exactChainOptimum(model) : exactOptimum(model);
-                model.allowUTurns(mode == TRSP_U_TURNS_DEAD_ENDS ? RouteModel::UTurns::DeadEnds
-                                                                 : RouteModel::UTurns::Everywhere,
-                                  cost);
-                const ExactAnswer optimum = exact ? exactChainOptimum(model) : exactOptimum(model);
-                turned += optimum.kind != never.kind || (optimum.kind == ExactAnswer::Kind::Found &&
-                                                         !nearlyEqual(optimum.cost, never.cost));
-                const TrspOutcome outcome =
-                    runEngineWithPollBudget(request, kPollsBeforeInterrupt, withUTurns(mode, cost, exact));
-                const std::string wrong = judgeAgainstOptimum(model, optimum, outcome);
-                return wrong.empty() ? wrong
-                                     : wrong + "\nu-turns " + std::to_string(mode) + " at " +
-                        std::to_string(cost) + "\n" + describeTrspCase(request) +
-                        "engine: " + describeTrspOutcome(outcome);
-            }, reproduce);
+            expectForSeeds(
+                envOr("UTURN_SEED", 20270102), envOr("UTURN_CASES", 2000),
+                [&](uint64_t seed) {
+                    const TrspCase request = makeRouteCase(seed, reach);
+                    RouteModel model = exact ? RouteModel(request, RouteModel::StartPiece::CountsAsItsEdge)
+                                             : RouteModel(request);
+                    const ExactAnswer never = exact ? exactChainOptimum(model) : exactOptimum(model);
+                    model.allowUTurns(mode == TRSP_U_TURNS_DEAD_ENDS ? RouteModel::UTurns::DeadEnds
+                                                                     : RouteModel::UTurns::Everywhere,
+                                      cost);
+                    const ExactAnswer optimum = exact ? exactChainOptimum(model) : exactOptimum(model);
+                    turned += optimum.kind != never.kind ||
+                        (optimum.kind == ExactAnswer::Kind::Found && !nearlyEqual(optimum.cost, never.cost));
+                    const TrspOutcome outcome = runEngineWithPollBudget(request, kPollsBeforeInterrupt,
+                                                                        withUTurns(mode, cost, exact));
+                    const std::string wrong = judgeAgainstOptimum(model, optimum, outcome);
+                    return wrong.empty()
+                        ? wrong
+                        : wrong + "\nu-turns " + std::to_string(mode) + " at " + std::to_string(cost) + "\n" +
+                            describeTrspCase(request) + "engine: " + describeTrspOutcome(outcome);
+                },
+                reproduce);
     EXPECT_GT(turned, 0) << "no request needed a u-turn";
 }
 
-TEST(UTurns, PlainSearchFindsTheOptimum) { expectOptimalWithUTurns(RuleReach::OneEdge, false); }
+TEST(UTurns, PlainSearchFindsTheOptimum)
+{
+    expectOptimalWithUTurns(RuleReach::OneEdge, false);
+}
 
-TEST(UTurns, ExactViaChainSearchFindsTheOptimum) { expectOptimalWithUTurns(RuleReach::Chains, true); }
+TEST(UTurns, ExactViaChainSearchFindsTheOptimum)
+{
+    expectOptimalWithUTurns(RuleReach::Chains, true);
+}
 }  // namespace
