@@ -68,6 +68,9 @@ set(VELMORA_SERVER_SOURCES
   src/server/batch_driver.c
   src/server/combination_reader.c
   src/server/trsp_batch.c
+  src/server/array_arguments.c
+  src/server/reach_driver.c
+  src/server/trsp_reach.c
 )
 
 # The module exports what the server looks up (the SQL-callable functions,

@@ -237,6 +237,74 @@ trsp_status trsp_route_batch(trsp_call *call,
 void trsp_batch_free(trsp_batch_result *result);
 
 /*
+ * Reach: what can be reached from each start within a budget.  A start is
+ * a vertex (position unused) or, with points, an edge and a position.
+ */
+typedef struct trsp_reach_start
+{
+    int32_t id;
+    double  position;
+} trsp_reach_start;
+
+/*
+ * One traversal of an edge that can be begun within the budget.  For a
+ * traversal that leaves a start point, the part of its edge from the
+ * point; start_vertex is then -1.  end_cost is the least cost of a route
+ * that ends with the traversal (turn costs included); start_cost is
+ * end_cost less the traversal's own cost; fraction is the share of the
+ * traversal within the budget, 1 when end_cost is within it.
+ */
+typedef struct trsp_reach_row
+{
+    int32_t start;          /* index of the start, or of the serving start */
+    int32_t edge_id;
+    bool    forward;        /* from the edge's source towards its target */
+    int32_t start_vertex;
+    double  start_cost;
+    double  end_cost;
+    double  fraction;
+} trsp_reach_row;
+
+/* A vertex reached within the budget, at its least cost. */
+typedef struct trsp_reach_vertex
+{
+    int32_t start;
+    int32_t vertex_id;
+    double  cost;
+} trsp_reach_vertex;
+
+/*
+ * Rows in start order, each start's ordered by end_cost (then by the
+ * input order of their edges, backward traversal first); vertices in
+ * start order, by cost, then id.  Both arrays malloc'd; release them with
+ * trsp_reach_free.
+ */
+typedef struct trsp_reach_result
+{
+    trsp_reach_row *rows;
+    int64_t row_count;
+    trsp_reach_vertex *vertices;
+    int64_t vertex_count;
+} trsp_reach_result;
+
+/*
+ * From every start, each on its own search (on up to `threads` threads);
+ * or, with service_areas, one search from all starts at once, each
+ * traversal and vertex given to the start that reaches it cheapest.  A
+ * route is followed while its running cost is within max_cost (>= 0).
+ * On a failure *failed_start is the start that failed (-1 for the whole
+ * call's) and *result is untouched.
+ */
+trsp_status trsp_reach(trsp_call *call,
+                       const edge *edges, uint32_t edge_count,
+                       const restriction *restricts, int32_t restrict_count,
+                       bool dovertex, const trsp_reach_start *starts, int32_t start_count,
+                       double max_cost, bool service_areas, int32_t threads,
+                       trsp_reach_result *result, int32_t *failed_start);
+
+void trsp_reach_free(trsp_reach_result *result);
+
+/*
  * Memory kept between requests.  Large blocks a request frees stay with
  * the engine, up to this many bytes in all, for the next request to reuse
  * without faulting fresh pages in; above it they are freed, the oldest

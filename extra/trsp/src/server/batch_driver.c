@@ -106,7 +106,7 @@ report_missing_id(id_role role, int32 id)
  * in vertex mode, as an edge id otherwise): one pass over the edges marks
  * the ids that occur.
  */
-static void
+void
 check_ids(const edge *edges, int32 edge_count, bool dovertex,
           const id_check *checks, int check_count)
 {

@@ -23,6 +23,9 @@ PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_vertex_combinations);
 PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_edge_batch);
 PG_FUNCTION_INFO_V1(turn_restrict_cost_matrix);
 
+/* The name the argument errors give. */
+#define BATCH_FUNCTION "turn_restrict_shortest_path"
+
 typedef enum batch_form
 {
     FORM_VERTEX_PATHS,
@@ -47,79 +50,6 @@ static const Oid vertex_path_columns[] =
 static const Oid edge_path_columns[] =
 {INT4OID, INT4OID, INT4OID, FLOAT8OID, INT4OID, FLOAT8OID, INT4OID, INT4OID, FLOAT8OID, FLOAT8OID};
 static const Oid matrix_columns[] = {INT4OID, INT4OID, FLOAT8OID};
-
-/* A one-dimensional array argument, already known not to be NULL. */
-static ArrayType *
-array_argument(FunctionCallInfo fcinfo, int argument, const char *name)
-{
-    ArrayType  *array = PG_GETARG_ARRAYTYPE_P(argument);
-
-    if (ARR_NDIM(array) > 1)
-        ereport(ERROR,
-                (errcode(ERRCODE_ARRAY_SUBSCRIPT_ERROR),
-                 errmsg("turn_restrict_shortest_path(): Argument %d (%s) must be a one-dimensional array",
-                        argument + 1, name)));
-    return array;
-}
-
-/* The elements of an int4[] argument; a NULL element is an error. */
-static int32 *
-id_array(FunctionCallInfo fcinfo, int argument, const char *name, int32 *count)
-{
-    ArrayType  *array = array_argument(fcinfo, argument, name);
-    Datum      *values;
-    bool       *nulls;
-    int         n;
-    int32      *ids;
-    int         i;
-
-    deconstruct_array(array, INT4OID, sizeof(int32), true, TYPALIGN_INT, &values, &nulls, &n);
-    ids = palloc_array(int32, Max(n, 1));
-    for (i = 0; i < n; i++)
-    {
-        if (nulls[i])
-            ereport(ERROR,
-                    (errcode(ERRCODE_NULL_VALUE_NOT_ALLOWED),
-                     errmsg("turn_restrict_shortest_path(): Argument %d (%s) may not contain NULL",
-                            argument + 1, name)));
-        ids[i] = DatumGetInt32(values[i]);
-    }
-    *count = n;
-    return ids;
-}
-
-/*
- * The positions for `count` edges: a NULL array, a NULL element, or one
- * outside 0 .. 1 means the middle of the edge.  The array must be as long
- * as the edge array.
- */
-static double *
-position_array(FunctionCallInfo fcinfo, int argument, const char *name,
-               const char *edges_name, int32 count)
-{
-    double     *positions = palloc_array(double, Max(count, 1));
-    Datum      *values;
-    bool       *nulls;
-    int         n;
-    int         i;
-
-    for (i = 0; i < count; i++)
-        positions[i] = 0.5;
-    if (PG_ARGISNULL(argument))
-        return positions;
-    deconstruct_array(array_argument(fcinfo, argument, name), FLOAT8OID, sizeof(float8),
-                      FLOAT8PASSBYVAL, TYPALIGN_DOUBLE, &values, &nulls, &n);
-    if (n != count)
-        ereport(ERROR,
-                (errcode(ERRCODE_ARRAY_SUBSCRIPT_ERROR),
-                 errmsg("turn_restrict_shortest_path(): %s and %s must have the same length",
-                        edges_name, name),
-                 errdetail("%s has %d elements, %s has %d.", edges_name, count, name, n)));
-    for (i = 0; i < n; i++)
-        if (!nulls[i])
-            positions[i] = effective_position(DatumGetFloat8(values[i]));
-    return positions;
-}
 
 /* The ids as distinct requests holding start_id (and start_pos) only. */
 static trsp_request *
@@ -227,8 +157,8 @@ vertex_batch_call(FunctionCallInfo fcinfo, batch_call *call)
     int32      *targets;
 
     check_not_null(fcinfo, required, lengthof(required));
-    sources = id_array(fcinfo, 1, "source_vertices", &source_count);
-    targets = id_array(fcinfo, 2, "target_vertices", &target_count);
+    sources = id_array(fcinfo, BATCH_FUNCTION, 1, "source_vertices", &source_count);
+    targets = id_array(fcinfo, BATCH_FUNCTION, 2, "target_vertices", &target_count);
     start_call(fcinfo, call, 3, 5);
     all_combinations(call, sources, NULL, source_count, targets, NULL, target_count);
 }
@@ -260,10 +190,10 @@ edge_batch_call(FunctionCallInfo fcinfo, batch_call *call)
     double     *target_positions;
 
     check_not_null(fcinfo, required, lengthof(required));
-    sources = id_array(fcinfo, 1, "source_edges", &source_count);
-    source_positions = position_array(fcinfo, 2, "source_positions", "source_edges", source_count);
-    targets = id_array(fcinfo, 3, "target_edges", &target_count);
-    target_positions = position_array(fcinfo, 4, "target_positions", "target_edges", target_count);
+    sources = id_array(fcinfo, BATCH_FUNCTION, 1, "source_edges", &source_count);
+    source_positions = position_array(fcinfo, BATCH_FUNCTION, 2, "source_positions", "source_edges", source_count);
+    targets = id_array(fcinfo, BATCH_FUNCTION, 3, "target_edges", &target_count);
+    target_positions = position_array(fcinfo, BATCH_FUNCTION, 4, "target_positions", "target_edges", target_count);
     start_call(fcinfo, call, 5, 7);
     call->dovertex = false;
     all_combinations(call, sources, source_positions, source_count,
@@ -281,7 +211,7 @@ matrix_call(FunctionCallInfo fcinfo, batch_call *call)
     trsp_request *vertices;
 
     check_not_null(fcinfo, required, lengthof(required));
-    ids = id_array(fcinfo, 1, "vertices", &count);
+    ids = id_array(fcinfo, BATCH_FUNCTION, 1, "vertices", &count);
     start_call(fcinfo, call, 2, 4);
     call->keep_rows = false;
     vertices = distinct_points(ids, NULL, &count);

@@ -45,6 +45,19 @@ extern double effective_position(double position);
 extern TupleDesc result_descriptor(FunctionCallInfo fcinfo, const Oid *expected,
                                    int count, const char *shown);
 
+/* array_arguments.c: the array arguments; errors name `function` */
+
+/* The elements of an int4[] argument, not NULL; a NULL element is an error. */
+extern int32 *id_array(FunctionCallInfo fcinfo, const char *function, int argument,
+                       const char *name, int32 *count);
+/*
+ * The positions for `count` edges: a NULL array, a NULL element, or one
+ * outside 0 .. 1 means the middle of the edge.  The array must be as long
+ * as the edge array.
+ */
+extern double *position_array(FunctionCallInfo fcinfo, const char *function, int argument,
+                              const char *name, const char *edges_name, int32 count);
+
 /* trsp_driver.c */
 
 /*
@@ -172,8 +185,40 @@ typedef struct batch_answer
 
 extern void run_batch(batch_call *call, batch_answer *answer);
 
+/*
+ * Raises "... id %d was not found." for the first id of the first check
+ * that no edge has (as a vertex when dovertex, as an edge id otherwise).
+ */
+extern void check_ids(const edge *edges, int32 edge_count, bool dovertex,
+                      const id_check *checks, int check_count);
+
 /* Keeps the first of equal requests, in order; returns the new count. */
 extern int32 unique_requests(trsp_request *items, int32 count);
+
+/* reach_driver.c */
+
+typedef struct reach_call
+{
+    char       *edges_sql;
+    char       *restrict_sql;   /* NULL: no restrictions */
+    bool        dovertex;
+    bool        has_reverse_cost;
+    trsp_reach_start *starts;   /* distinct, in order */
+    int32       start_count;
+    double      max_cost;
+    bool        service_areas;
+} reach_call;
+
+/* The engine's answer, in the memory context current on entry to run_reach. */
+typedef struct reach_answer
+{
+    trsp_reach_row *rows;
+    int64       row_count;
+    trsp_reach_vertex *vertices;
+    int64       vertex_count;
+} reach_answer;
+
+extern void run_reach(reach_call *call, reach_answer *answer);
 
 /* query_reader.c */
 

@@ -64,10 +64,12 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
         if (nextProgress == ViaChainAutomaton::kRoot)
         {
             StateRecord &record = stateRecords[static_cast<size_t>(next)];
-            if (cost < record.cost)
+            if (cost < record.cost || search.takesEqualFrom(state, next, cost, record.cost))
             {
                 record.cost = cost;
                 record.parent = state;
+                if (search.tracksOrigins)
+                    search.setOrigin(next, search.originOf(state));
                 open.push(cost, next, candidate.reached);
             }
             return;
@@ -75,10 +77,13 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
         if (!(cost < kUnreachedCost))
             return;
         const int32_t chainState = chainStates.stateOf(next, nextProgress, kUnreachedCost);
-        if (cost < chainStates.cost(chainState))
+        if (cost < chainStates.cost(chainState) ||
+            search.takesEqualFrom(state, chainState, cost, chainStates.cost(chainState)))
         {
             chainStates.cost(chainState) = cost;
             chainStates.parent(chainState) = state;
+            if (search.tracksOrigins)
+                search.setOrigin(chainState, search.originOf(state));
             open.push(cost, chainState, candidate.reached);
         }
     };
@@ -107,12 +112,12 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
 }
 
 template <bool kPoints>
-bool NetworkView<kPoints>::runChainSearch(SearchState &search, int32_t startNode, const ChainGoal &goal) const
+bool NetworkView<kPoints>::runChainSearch(SearchState &search, StartNodes starts, const ChainGoal &goal) const
 {
     return rules.hasNegativeCost()
-        ? runSearch<SearchQueue, const ChainGoal, true>(search, search.queue, startNode, goal)
-        : runSearch<MonotoneQueue, const ChainGoal, true>(search, search.monotoneQueue, startNode, goal);
+        ? runSearch<SearchQueue, const ChainGoal, true>(search, search.queue, starts, goal)
+        : runSearch<MonotoneQueue, const ChainGoal, true>(search, search.monotoneQueue, starts, goal);
 }
 
-template bool NetworkView<false>::runChainSearch(SearchState &, int32_t, const ChainGoal &) const;
-template bool NetworkView<true>::runChainSearch(SearchState &, int32_t, const ChainGoal &) const;
+template bool NetworkView<false>::runChainSearch(SearchState &, StartNodes, const ChainGoal &) const;
+template bool NetworkView<true>::runChainSearch(SearchState &, StartNodes, const ChainGoal &) const;

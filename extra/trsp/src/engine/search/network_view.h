@@ -42,6 +42,14 @@
 #include "search/point_overlay.h"
 #include "search/search_state.h"
 
+/* The nodes a search starts from; with several, each seed carries the
+ * index of its node as its origin. */
+struct StartNodes
+{
+    const int32_t *nodes;
+    size_t count;
+};
+
 template <bool kPoints>
 class NetworkView
 {
@@ -95,16 +103,21 @@ public:
      * queue is empty (false); with the plain or the exact via-chain
      * search, as the rules ask, and the queue their costs allow. */
     template <class Goal>
-    bool runAnySearch(SearchState &search, int32_t startNode, Goal &goal) const;
+    bool runAnySearch(SearchState &search, StartNodes starts, Goal &goal) const;
+    template <class Goal>
+    bool runAnySearch(SearchState &search, int32_t startNode, Goal &goal) const
+    {
+        return runAnySearch(search, StartNodes{&startNode, 1}, goal);
+    }
     /* Appends the rows from the start to `state` to search.pathElements;
      * false when the predecessors form a cycle. */
     bool construct_path(SearchState &search, int32_t state) const;
 
 private:
     template <class Queue, class Goal, bool kChains>
-    bool runSearch(SearchState &search, Queue &open, int32_t startNode, Goal &goal) const;
+    bool runSearch(SearchState &search, Queue &open, StartNodes starts, Goal &goal) const;
     using ChainGoal = std::function<bool(int32_t, uint32_t)>;
-    bool runChainSearch(SearchState &search, int32_t startNode, const ChainGoal &goal) const;
+    bool runChainSearch(SearchState &search, StartNodes starts, const ChainGoal &goal) const;
     template <class Queue>
     void explore(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
     template <class Queue>
@@ -171,8 +184,8 @@ private:
      * right after a start piece. */
     bool leavesStartPieceFor(const Rule &rule, int32_t edgeIndex) const
     {
-        return kPoints && rule.precedenceLength == 1 && rule.precedenceList[0] == overlay->startEdgeIndex() &&
-            overlay->isStartPiece(edgeIndex);
+        return kPoints && rule.precedenceLength == 1 && overlay->isStartPiece(edgeIndex) &&
+            rule.precedenceList[0] == overlay->pieceEdge(edgeIndex);
     }
     double restrictionCost(int32_t ruleBlock, int32_t state, const SearchState &search) const;
     double shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const;
@@ -201,14 +214,22 @@ void NetworkView<kPoints>::forEachSeed(int32_t startNode, Seed seed) const
 
 template <bool kPoints>
 template <class Queue, class Goal, bool kChains>
-bool NetworkView<kPoints>::runSearch(SearchState &search, Queue &open, int32_t startNode, Goal &goal) const
+bool NetworkView<kPoints>::runSearch(SearchState &search, Queue &open, StartNodes starts, Goal &goal) const
 {
     FlatArray<StateRecord> &stateRecords = search.stateRecords;
-    /* Seeds: every traversal that leaves the start node, at its own cost. */
-    forEachSeed(startNode, [&](const Successor &seed) {
-        stateRecords[static_cast<size_t>(seed.state)] = StateRecord{seed.stepCost, -1};
-        open.push(seed.stepCost, seed.state, seed.reached);
-    });
+    /* Seeds: every traversal that leaves a start node, at its own cost; a
+     * traversal that leaves two starts belongs to the first, unless the
+     * later one's is cheaper. */
+    for (size_t k = 0; k < starts.count; ++k)
+        forEachSeed(starts.nodes[k], [&](const Successor &seed) {
+            StateRecord &record = stateRecords[static_cast<size_t>(seed.state)];
+            if (k != 0 && !(seed.stepCost < record.cost))
+                return;
+            record = StateRecord{seed.stepCost, -1};
+            if (search.tracksOrigins)
+                search.setOrigin(seed.state, static_cast<int32_t>(k));
+            open.push(seed.stepCost, seed.state, seed.reached);
+        });
 
     unsigned untilPoll = trsp_engine::kPollStride;
     while (!open.empty())
@@ -245,18 +266,18 @@ bool NetworkView<kPoints>::runSearch(SearchState &search, Queue &open, int32_t s
 
 template <bool kPoints>
 template <class Goal>
-bool NetworkView<kPoints>::runAnySearch(SearchState &search, int32_t startNode, Goal &goal) const
+bool NetworkView<kPoints>::runAnySearch(SearchState &search, StartNodes starts, Goal &goal) const
 {
     if (rules.searchesChains())
     {
         /* The chain search's loops are made in chain_search.cpp, so that
          * the plain loops here are compiled (and inlined) on their own. */
         const ChainGoal erased(goal);
-        return runChainSearch(search, startNode, erased);
+        return runChainSearch(search, starts, erased);
     }
     return rules.hasNegativeCost()
-        ? runSearch<SearchQueue, Goal, false>(search, search.queue, startNode, goal)
-        : runSearch<MonotoneQueue, Goal, false>(search, search.monotoneQueue, startNode, goal);
+        ? runSearch<SearchQueue, Goal, false>(search, search.queue, starts, goal)
+        : runSearch<MonotoneQueue, Goal, false>(search, search.monotoneQueue, starts, goal);
 }
 
 template <bool kPoints>
@@ -275,10 +296,12 @@ void NetworkView<kPoints>::explore(SearchState &search, Queue &open, uint32_t re
         if (uTurn)
             cost += uTurnCost;
         StateRecord &record = stateRecords[static_cast<size_t>(next)];
-        if (cost < record.cost)
+        if (cost < record.cost || search.takesEqualFrom(state, next, cost, record.cost))
         {
             record.cost = cost;
             record.parent = state;
+            if (search.tracksOrigins)
+                search.setOrigin(next, search.originOf(state));
             open.push(cost, next, candidate.reached);
         }
     });

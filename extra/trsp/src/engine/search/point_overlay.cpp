@@ -10,13 +10,13 @@
 #include <algorithm>
 
 int32_t PointOverlay::addPiece(int32_t startNode, int32_t endNode, double cost, int32_t onEdge,
-                               int32_t shownId)
+                               int32_t shownId, bool forward)
 {
-    pieces.push_back(Piece{GraphEdgeInfo{-1.0, cost, startNode, endNode, shownId}, onEdge});
+    pieces.push_back(Piece{GraphEdgeInfo{-1.0, cost, startNode, endNode, shownId}, onEdge, forward});
     return pieceBase + static_cast<int32_t>(pieces.size()) - 1;
 }
 
-void PointOverlay::build(const Graph &graph, const RuleTable &rules, EdgePoint start,
+void PointOverlay::place(const Graph &graph, const RuleTable &rules, const std::vector<EdgePoint> &starts,
                          const std::vector<EdgePoint> &targets)
 {
     pieceBase = graph.edgeCount();
@@ -25,66 +25,75 @@ void PointOverlay::build(const Graph &graph, const RuleTable &rules, EdgePoint s
     virtualNodes = 0;
     pieces.clear();
     virtualLookedUp.clear();
+    startInfo.clear();
     targetInfo.clear();
+    for (const EdgePoint &start : starts)
+        startInfo.push_back(placeStart(graph, rules, start));
+    startPieces = static_cast<int32_t>(pieces.size());
+    for (const EdgePoint &target : targets)
+        targetInfo.push_back(placeTarget(graph, rules, target));
+    layOutRuns(graph, rules);
+    for (Point &point : startInfo)
+        point.present = point.known && nodeThere(graph, point.node);
+    for (Point &point : targetInfo)
+        point.present = point.known && nodeThere(graph, point.node);
+}
 
-    startEdge = graph.edgeIndexOf(start.edgeId);
-    startKnown = startEdge >= 0;
-    startVirtual = false;
-    startNodeIndex = -1;
-    if (startKnown)
+/* Where a point stands: its edge's node at 0 or 1, else a new virtual
+ * node, looked up as `lookedUp` says; the caller joins it with pieces. */
+PointOverlay::Point PointOverlay::settle(const Graph &graph, int32_t edgeIndex, double part,
+                                         bool (RuleTable::*lookedUp)(int32_t) const, const RuleTable &rules)
+{
+    Point point{edgeIndex >= 0, false, -1, false};
+    if (!point.known)
+        return point;
+    const GraphEdgeInfo &e = graph.edge(edgeIndex);
+    if (part == 0.0)
+        point.node = e.startNode;
+    else if (part == 1.0)
+        point.node = e.endNode;
+    else
+    {
+        point.isVirtual = true;
+        point.node = nodeBase + virtualNodes++;
+        virtualLookedUp.push_back((rules.*lookedUp)(edgeIndex) ? 1 : 0);
+    }
+    return point;
+}
+
+/* Entering T right after the start edge is also entering it right after a
+ * start piece, which makes the node's lookup. */
+PointOverlay::Point PointOverlay::placeStart(const Graph &graph, const RuleTable &rules, EdgePoint start)
+{
+    const int32_t startEdge = graph.edgeIndexOf(start.edgeId);
+    const Point point = settle(graph, startEdge, start.position, &RuleTable::isSoleVia, rules);
+    if (point.isVirtual)
     {
         const GraphEdgeInfo s = graph.edge(startEdge);
         const double part = start.position;
-        if (part == 0.0)
-            startNodeIndex = s.startNode;
-        else if (part == 1.0)
-            startNodeIndex = s.endNode;
-        else
-        {
-            startVirtual = true;
-            startNodeIndex = nodeBase + virtualNodes++;
-            /* Entering T right after the start edge is also entering it
-             * right after a start piece, which makes the node's lookup. */
-            virtualLookedUp.push_back(rules.isSoleVia(startEdge) ? 1 : 0);
-            if (s.cost >= 0)
-                addPiece(startNodeIndex, s.endNode, s.cost * (1 - part), startEdge, start.edgeId);
-            if (s.reverseCost >= 0)
-                addPiece(startNodeIndex, s.startNode, s.reverseCost * part, startEdge, start.edgeId);
-        }
+        if (s.cost >= 0)
+            addPiece(point.node, s.endNode, s.cost * (1 - part), startEdge, start.edgeId, true);
+        if (s.reverseCost >= 0)
+            addPiece(point.node, s.startNode, s.reverseCost * part, startEdge, start.edgeId, false);
     }
-    startPieces = static_cast<int32_t>(pieces.size());
+    return point;
+}
 
-    for (const EdgePoint &point : targets)
+/* A rule on entering the end edge prices its pieces too. */
+PointOverlay::Point PointOverlay::placeTarget(const Graph &graph, const RuleTable &rules, EdgePoint target)
+{
+    const int32_t endEdge = graph.edgeIndexOf(target.edgeId);
+    const Point point = settle(graph, endEdge, target.position, &RuleTable::isRuleTarget, rules);
+    if (point.isVirtual)
     {
-        Target target{false, false, -1, false};
-        const int32_t endEdge = graph.edgeIndexOf(point.edgeId);
-        target.known = endEdge >= 0;
-        if (target.known)
-        {
-            const GraphEdgeInfo e = graph.edge(endEdge);
-            const double part = point.position;
-            if (part == 0.0)
-                target.node = e.startNode;
-            else if (part == 1.0)
-                target.node = e.endNode;
-            else
-            {
-                target.isVirtual = true;
-                target.node = nodeBase + virtualNodes++;
-                /* A rule on entering the end edge prices its pieces too. */
-                virtualLookedUp.push_back(rules.isRuleTarget(endEdge) ? 1 : 0);
-                if (e.cost >= 0)
-                    addPiece(e.startNode, target.node, e.cost * part, endEdge, point.edgeId);
-                if (e.reverseCost >= 0)
-                    addPiece(e.endNode, target.node, e.reverseCost * (1 - part), endEdge, point.edgeId);
-            }
-        }
-        targetInfo.push_back(target);
+        const GraphEdgeInfo e = graph.edge(endEdge);
+        const double part = target.position;
+        if (e.cost >= 0)
+            addPiece(e.startNode, point.node, e.cost * part, endEdge, target.edgeId, true);
+        if (e.reverseCost >= 0)
+            addPiece(e.endNode, point.node, e.reverseCost * (1 - part), endEdge, target.edgeId, false);
     }
-    layOutRuns(graph, rules);
-    startThere = startKnown && nodeThere(graph, startNodeIndex);
-    for (Target &target : targetInfo)
-        target.present = target.known && nodeThere(graph, target.node);
+    return point;
 }
 
 /* Each virtual node's run lists the pieces touching it, in piece order;
@@ -182,12 +191,13 @@ const Successor *PointOverlay::extrasAt(uint32_t runStart) const
 
 trsp_status PointOverlay::targetStatus(size_t j) const
 {
-    const Target &target = targetInfo[j];
-    if (!startKnown)
+    const Point &target = targetInfo[j];
+    const Point &start = startInfo[0];
+    if (!start.known)
         return TRSP_SOURCE_NOT_FOUND;
     if (!target.known)
         return TRSP_DESTINATION_NOT_FOUND;
-    if (!startThere)
+    if (!start.present)
         return TRSP_SOURCE_NOT_FOUND;
     if (!target.present)
         return TRSP_DESTINATION_NOT_FOUND;

@@ -39,6 +39,16 @@ class PointOverlay
 public:
     /* The request's points; targets[j] is target j. */
     void build(const Graph &graph, const RuleTable &rules, EdgePoint start,
+               const std::vector<EdgePoint> &targets)
+    {
+        place(graph, rules, std::vector<EdgePoint>{start}, targets);
+    }
+    /* Starts alone, for a search from all of them at once. */
+    void buildStarts(const Graph &graph, const RuleTable &rules, const std::vector<EdgePoint> &starts)
+    {
+        place(graph, rules, starts, {});
+    }
+    void place(const Graph &graph, const RuleTable &rules, const std::vector<EdgePoint> &starts,
                const std::vector<EdgePoint> &targets);
 
     /* Why target j cannot be searched for, TRSP_OK when it can: an
@@ -46,9 +56,16 @@ public:
      * node that is not there, in this order. */
     trsp_status targetStatus(size_t j) const;
     /* Whether the search can run for any target. */
-    bool startPresent() const { return startKnown && startThere; }
-    int32_t startNode() const { return startNodeIndex; }
-    bool startIsVirtual() const { return startVirtual; }
+    int32_t startNode() const { return startInfo[0].node; }
+    bool startIsVirtual() const { return startInfo[0].isVirtual; }
+    /* Start k: TRSP_SOURCE_NOT_FOUND when its edge is unknown or its node
+     * is not there. */
+    trsp_status startStatus(size_t k) const
+    {
+        return startInfo[k].known && startInfo[k].present ? TRSP_OK : TRSP_SOURCE_NOT_FOUND;
+    }
+    int32_t startNodeOf(size_t k) const { return startInfo[k].node; }
+    bool startIsVirtualAt(size_t k) const { return startInfo[k].isVirtual; }
     int32_t targetNode(size_t j) const { return targetInfo[j].node; }
     bool targetIsVirtual(size_t j) const { return targetInfo[j].isVirtual; }
     size_t targetCount() const { return targetInfo.size(); }
@@ -60,6 +77,11 @@ public:
     {
         return pieces[static_cast<size_t>(edgeIndex - pieceBase)].info;
     }
+    /* Whether a piece runs from its edge's source towards its target. */
+    bool pieceForward(int32_t edgeIndex) const
+    {
+        return pieces[static_cast<size_t>(edgeIndex - pieceBase)].forward;
+    }
     /* The graph edge a piece lies on. */
     int32_t pieceEdge(int32_t edgeIndex) const
     {
@@ -69,10 +91,6 @@ public:
     {
         return edgeIndex >= pieceBase && edgeIndex < pieceBase + startPieces;
     }
-    /* The start edge when the start is a virtual node, else -1: a rule on
-     * entering T right after it also prices entering T right after a start
-     * piece. */
-    int32_t startEdgeIndex() const { return startVirtual ? startEdge : -1; }
 
     /* Run starts of virtual nodes, from successorBase on. */
     int32_t runStart(int32_t node) const;
@@ -88,15 +106,21 @@ private:
     {
         GraphEdgeInfo info;
         int32_t onEdge;
+        bool forward;
     };
-    struct Target
+    struct Point
     {
         bool known;
         bool present;
         int32_t node;
         bool isVirtual;
     };
-    int32_t addPiece(int32_t startNode, int32_t endNode, double cost, int32_t onEdge, int32_t shownId);
+    int32_t addPiece(int32_t startNode, int32_t endNode, double cost, int32_t onEdge, int32_t shownId,
+                     bool forward);
+    Point settle(const Graph &graph, int32_t edgeIndex, double part, bool (RuleTable::*lookedUp)(int32_t) const,
+                 const RuleTable &rules);
+    Point placeStart(const Graph &graph, const RuleTable &rules, EdgePoint start);
+    Point placeTarget(const Graph &graph, const RuleTable &rules, EdgePoint target);
     uint32_t runOfNode(const Graph &graph, int32_t node) const;
     bool nodeThere(const Graph &graph, int32_t node) const;
     void layOutRuns(const Graph &graph, const RuleTable &rules);
@@ -108,12 +132,8 @@ private:
     std::vector<Piece> pieces;
     int32_t startPieces = 0;
 
-    bool startKnown = false;
-    bool startThere = false;
-    int32_t startNodeIndex = -1;
-    bool startVirtual = false;
-    int32_t startEdge = -1;
-    std::vector<Target> targetInfo;
+    std::vector<Point> startInfo;
+    std::vector<Point> targetInfo;
 
     /* The runs of the virtual nodes, each closed by an end marker. */
     std::vector<Successor> runs;

@@ -22,6 +22,11 @@ void NetworkView<kPoints>::prepareSearch(SearchState &search) const
         record.cost = kUnreachedCost;
     if (rules.searchesChains())
         search.chainStates.reset(static_cast<int32_t>(stateCount));
+    if (search.tracksOrigins)
+    {
+        search.origins.assign(stateCount, INT32_MAX);
+        search.chainOrigins.clear();
+    }
     if (rules.hasNegativeCost())
     {
         search.queue.clear(graph.tieOrder());

@@ -10,6 +10,7 @@
 #define TRSP_SEARCH_STATE_H
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 
 #include "engine_hooks.h"
@@ -43,6 +44,11 @@ struct SearchState
     SearchQueue queue;
     MonotoneQueue monotoneQueue;
     trsp_engine::EngineVector<path_element> pathElements;
+    /* A search from several starts can tell which start each state's
+     * route comes from: its origin, the start's index. */
+    bool tracksOrigins = false;
+    trsp_engine::EngineVector<int32_t> origins;      /* by plain state */
+    trsp_engine::EngineVector<int32_t> chainOrigins; /* by chain state - first chain state */
 
     void release()
     {
@@ -67,6 +73,33 @@ struct SearchState
     int32_t traversalOf(int32_t state) const
     {
         return isPlainState(state) ? state : chainStates.traversal(state);
+    }
+
+    int32_t originOf(int32_t state) const
+    {
+        if (isPlainState(state))
+            return origins[static_cast<size_t>(state)];
+        const size_t k = static_cast<size_t>(state) - stateRecords.size();
+        return k < chainOrigins.size() ? chainOrigins[k] : INT32_MAX;
+    }
+    void setOrigin(int32_t state, int32_t origin)
+    {
+        if (isPlainState(state))
+        {
+            origins[static_cast<size_t>(state)] = origin;
+            return;
+        }
+        const size_t k = static_cast<size_t>(state) - stateRecords.size();
+        if (k >= chainOrigins.size())
+            chainOrigins.resize(k + 1, INT32_MAX);
+        chainOrigins[k] = origin;
+    }
+    /* Whether a route from `from` that reaches `to` at the cost it already
+     * has takes it over: only when tracking origins, for an earlier start,
+     * so that equal costs go to the earlier start. */
+    bool takesEqualFrom(int32_t from, int32_t to, double cost, double recorded) const
+    {
+        return tracksOrigins && cost == recorded && originOf(from) < originOf(to);
     }
 };
 
