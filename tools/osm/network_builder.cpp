@@ -2,15 +2,29 @@
 
 #include "spatial_order.h"
 
-#include <osmium/geom/haversine.hpp>
-
 #include <algorithm>
+#include <cmath>
 
 namespace velmora_osm
 {
 
 namespace
 {
+
+// The mean Earth radius (IUGG), the sphere nearest to the ellipsoid's
+// lengths on average over latitudes and bearings.
+constexpr double mean_earth_radius_m = 6371008.8;
+
+double haversine_m(osmium::Location a, osmium::Location b)
+{
+    constexpr double radians = M_PI / 180;
+    double lat_a = a.lat() * radians;
+    double lat_b = b.lat() * radians;
+    double sin_dlat = std::sin((lat_b - lat_a) / 2);
+    double sin_dlon = std::sin((b.lon() - a.lon()) * radians / 2);
+    double h = sin_dlat * sin_dlat + std::cos(lat_a) * std::cos(lat_b) * sin_dlon * sin_dlon;
+    return 2 * mean_earth_radius_m * std::asin(std::sqrt(std::min(h, 1.0)));
+}
 
 // Sorting node ids as unsigned keys keeps their signed order this way
 // (files edited by hand may use negative ids).
@@ -163,8 +177,7 @@ double edge_length_m(const RoutableWays &ways, const Network &network, uint32_t 
     double length = 0;
     for (uint32_t r = network.edge_first_ref[edge]; r < network.edge_last_ref[edge]; ++r)
     {
-        length += osmium::geom::haversine::distance(osmium::geom::Coordinates{ways.ref_location[r]},
-                                                    osmium::geom::Coordinates{ways.ref_location[r + 1]});
+        length += haversine_m(ways.ref_location[r], ways.ref_location[r + 1]);
     }
     return length;
 }

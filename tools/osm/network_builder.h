@@ -45,7 +45,8 @@ struct Network
 
 void build_network(const RoutableWays &ways, Network *network);
 
-// The length of edge e in metres along the ways' nodes (haversine).  It is
+// The length of edge e in metres along the ways' nodes (haversine on the
+// mean Earth radius, 6,371,008.8 m).  It is
 // worked out while the edge is written, where it overlaps with the
 // server's work.
 double edge_length_m(const RoutableWays &ways, const Network &network, uint32_t edge);
