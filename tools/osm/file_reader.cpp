@@ -9,6 +9,7 @@
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/dense_file_array.hpp>
 #include <osmium/index/map/flex_mem.hpp>
+#include <osmium/index/map/sparse_file_array.hpp>
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 
@@ -27,7 +28,8 @@ namespace
 
 using NodeId = osmium::unsigned_object_id_type;
 using MemoryIndex = osmium::index::map::FlexMem<NodeId, osmium::Location>;
-using FileIndex = osmium::index::map::DenseFileArray<NodeId, osmium::Location>;
+using DenseFileIndex = osmium::index::map::DenseFileArray<NodeId, osmium::Location>;
+using SparseFileIndex = osmium::index::map::SparseFileArray<NodeId, osmium::Location>;
 
 // One pass reads nodes, ways and relations: the node locations go into
 // index, the routable ways keep theirs, and restriction relations (which
@@ -82,8 +84,17 @@ void read_input(const Options &options, const Profile &profile, FileData *data)
                 ::unlink(path.c_str());
             }
         } remove_cache{fd, options.node_cache};
-        FileIndex index{fd};
-        read_with_index(options, profile, index, data);
+        if (options.node_cache_type == NodeCache::dense)
+        {
+            DenseFileIndex index{fd};
+            read_with_index(options, profile, index, data);
+        }
+        else
+        {
+            // Appended in file order and sorted once before the first way.
+            SparseFileIndex index{fd};
+            read_with_index(options, profile, index, data);
+        }
     }
     catch (const LoadError &)
     {

@@ -14,6 +14,8 @@ namespace velmora_osm
 namespace
 {
 
+constexpr int node_cache_type_option = 1000;  // a long option only
+
 const char *const usage_line = "Usage: velmora-osm [OPTIONS] FILE\n";
 
 const char *const help_text =
@@ -28,6 +30,9 @@ const char *const help_text =
     "  -r, --replace          replace existing tables (else they are an error)\n"
     "  -g, --geometry         add PostGIS geometry columns (postgis must be installed)\n"
     "  -n, --node-cache=FILE  keep node locations in FILE instead of memory\n"
+    "      --node-cache-type=sparse|dense\n"
+    "                         sparse (default): FILE grows with the number of\n"
+    "                         nodes; dense: with the largest node id (planets)\n"
     "  -v, --verbose          list every skipped restriction relation\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
@@ -82,6 +87,7 @@ Options parse_options(int argc, char *argv[])
         {"replace", no_argument, nullptr, 'r'},
         {"geometry", no_argument, nullptr, 'g'},
         {"node-cache", required_argument, nullptr, 'n'},
+        {"node-cache-type", required_argument, nullptr, node_cache_type_option},
         {"verbose", no_argument, nullptr, 'v'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
@@ -89,6 +95,7 @@ Options parse_options(int argc, char *argv[])
     };
     Options options;
     bool schema_given = false;
+    bool node_cache_type_given = false;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, ":d:p:s:P:rgn:vhV", long_options, nullptr)) != -1)
@@ -110,6 +117,15 @@ Options parse_options(int argc, char *argv[])
         case 'r': options.replace = true; break;
         case 'g': options.geometry = true; break;
         case 'n': options.node_cache = optarg; break;
+        case node_cache_type_option:
+            if (std::strcmp(optarg, "sparse") == 0)
+                options.node_cache_type = NodeCache::sparse;
+            else if (std::strcmp(optarg, "dense") == 0)
+                options.node_cache_type = NodeCache::dense;
+            else
+                usage_error("unknown node cache type (sparse or dense)", optarg);
+            node_cache_type_given = true;
+            break;
         case 'v': options.verbose = true; break;
         case 'h':
             std::fputs(usage_line, stdout);
@@ -129,6 +145,10 @@ Options parse_options(int argc, char *argv[])
         usage_error("only one input file can be given", argv[optind + 1]);
     }
     options.input_file = argv[optind];
+    if (node_cache_type_given && options.node_cache.empty())
+    {
+        usage_error("--node-cache-type needs --node-cache", nullptr);
+    }
     check_name("--prefix", options.prefix);
     if (schema_given)
     {

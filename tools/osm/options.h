@@ -13,6 +13,13 @@ enum class Mode
     foot
 };
 
+// How --node-cache keeps node locations in its file.
+enum class NodeCache
+{
+    sparse,  // (id, location) pairs: disk follows the number of nodes
+    dense    // an array indexed by node id: disk follows the largest id
+};
+
 struct Options
 {
     std::string input_file;
@@ -20,6 +27,7 @@ struct Options
     std::string prefix = "osm";
     std::string schema;      // empty: the first schema of search_path
     std::string node_cache;  // empty: node locations in memory
+    NodeCache node_cache_type = NodeCache::sparse;
     Mode mode = Mode::car;
     bool replace = false;
     bool geometry = false;

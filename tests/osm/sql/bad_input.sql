@@ -14,6 +14,8 @@
 SELECT * FROM loader_tables();
 \! velmora-osm; echo "exit status $?"
 \! velmora-osm --profile truck "$OSM_FIXTURES/split.osm"; echo "exit status $?"
+\! velmora-osm --node-cache-type=sparse "$OSM_FIXTURES/split.osm"; echo "exit status $?"
+\! velmora-osm -n "$OSM_WORK/nodes.cache" --node-cache-type=flat "$OSM_FIXTURES/split.osm"; echo "exit status $?"
 \! velmora-osm --frobnicate "$OSM_FIXTURES/split.osm"; echo "exit status $?"
 \! velmora-osm --prefix; echo "exit status $?"
 \! velmora-osm "$OSM_FIXTURES/split.osm" "$OSM_FIXTURES/ways.osm"; echo "exit status $?"
