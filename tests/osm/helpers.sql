@@ -22,14 +22,16 @@ LANGUAGE sql STABLE AS $$
     FROM osm_restrictions r
     ORDER BY 1, 2, 3, 4, 5 $$;
 
--- The route between two OSM nodes, one row per step, in the edges' metres;
--- restricted: with the unconditional restriction rows.
-CREATE FUNCTION route(from_node int8, to_node int8, restricted bool DEFAULT true)
+-- The route between two OSM nodes, one row per step, in the edges' metres
+-- (or by the edge query given); restricted: with the unconditional
+-- restriction rows.
+CREATE FUNCTION route(from_node int8, to_node int8, restricted bool DEFAULT true,
+                      edges text DEFAULT 'SELECT id, source, target, cost, reverse_cost FROM osm_edges')
 RETURNS TABLE (step int8, node int8, edge text)
 LANGUAGE sql STABLE AS $$
     SELECT p.step, v.osm_node_id, edge_label(p.edge_id)
     FROM turn_restrict_shortest_path_vertex(
-        'SELECT id, source, target, cost, reverse_cost FROM osm_edges',
+        edges,
         (SELECT id FROM osm_vertices WHERE osm_node_id = from_node),
         (SELECT id FROM osm_vertices WHERE osm_node_id = to_node), true, true,
         CASE WHEN restricted THEN

@@ -90,6 +90,8 @@ void load(const Options &options)
     summary.counts = data.counts;
     summary.edges = network.edge_count();
     summary.vertices = network.vertex_count();
+    summary.closed_barriers = data.ways.closed_barriers.size();
+    summary.barriers_closing = network.barriers_closing;
     summary.restrictions = &restrictions;
     summary.restrictions_apply = profile.has_restrictions();
     print_summary(summary, clock, options.verbose);

@@ -11,6 +11,13 @@ namespace velmora_osm
 namespace
 {
 
+// Sorting node ids as unsigned keys keeps their signed order this way
+// (files edited by hand may use negative ids).
+uint64_t node_key(int64_t node)
+{
+    return static_cast<uint64_t>(node) ^ (uint64_t{1} << 63);
+}
+
 // The mean Earth radius (IUGG), the sphere nearest to the ellipsoid's
 // lengths on average over latitudes and bearings.
 constexpr double mean_earth_radius_m = 6371008.8;
@@ -26,27 +33,18 @@ double haversine_m(osmium::Location a, osmium::Location b)
     return 2 * mean_earth_radius_m * std::asin(std::sqrt(std::min(h, 1.0)));
 }
 
-// Sorting node ids as unsigned keys keeps their signed order this way
-// (files edited by hand may use negative ids).
-uint64_t node_key(int64_t node)
-{
-    return static_cast<uint64_t>(node) ^ (uint64_t{1} << 63);
-}
-
 // A vertex at every node that appears more than once among the routable
 // ways' nodes (shared by two ways, or visited twice by one) and at every
-// piece end.  Returns the vertex of each ref, no_index for the others.
+// piece end; a closed barrier, which is always a piece end, gets a vertex
+// per way end there, so that nothing joins at it.  Returns the vertex of
+// each ref, no_index for the others.
 std::vector<uint32_t> find_vertices(const RoutableWays &ways, Network *network)
 {
     const size_t ref_count = ways.ref_node.size();
     std::vector<uint8_t> piece_end(ref_count, 0);
     for (size_t p = 0; p < ways.piece_count(); ++p)
     {
-        uint32_t first = ways.piece_first_ref[p];
-        uint32_t last = (p + 1 < ways.piece_count() ? ways.piece_first_ref[p + 1]
-                                                    : static_cast<uint32_t>(ref_count)) -
-            1;
-        piece_end[first] = piece_end[last] = 1;
+        piece_end[ways.piece_first_ref[p]] = piece_end[ways.piece_end_ref(p) - 1] = 1;
     }
 
     std::vector<uint64_t> keys(ref_count);
@@ -56,6 +54,11 @@ std::vector<uint32_t> find_vertices(const RoutableWays &ways, Network *network)
     keys = std::vector<uint64_t>();
 
     std::vector<uint32_t> ref_vertex(ref_count, no_index);
+    auto add_vertex = [&](uint32_t ref) {
+        network->vertex_node.push_back(ways.ref_node[ref]);
+        network->vertex_location.push_back(ways.ref_location[ref]);
+        return static_cast<uint32_t>(network->vertex_node.size() - 1);
+    };
     size_t group_start = 0;
     while (group_start < ref_count)
     {
@@ -63,12 +66,16 @@ std::vector<uint32_t> find_vertices(const RoutableWays &ways, Network *network)
         size_t group_end = group_start + 1;
         while (group_end < ref_count && ways.ref_node[by_node[group_end]] == node)
             ++group_end;
-        bool is_vertex = group_end - group_start > 1 || piece_end[by_node[group_start]];
-        if (is_vertex)
+        bool shared = group_end - group_start > 1;
+        if (ways.is_closed_barrier(node))
         {
-            uint32_t vertex = static_cast<uint32_t>(network->vertex_node.size());
-            network->vertex_node.push_back(node);
-            network->vertex_location.push_back(ways.ref_location[by_node[group_start]]);
+            network->barriers_closing += shared;
+            for (size_t i = group_start; i < group_end; ++i)
+                ref_vertex[by_node[i]] = add_vertex(by_node[i]);
+        }
+        else if (shared || piece_end[by_node[group_start]])
+        {
+            uint32_t vertex = add_vertex(by_node[group_start]);
             for (size_t i = group_start; i < group_end; ++i)
                 ref_vertex[by_node[i]] = vertex;
         }
@@ -79,15 +86,13 @@ std::vector<uint32_t> find_vertices(const RoutableWays &ways, Network *network)
 
 void cut_edges(const RoutableWays &ways, const std::vector<uint32_t> &ref_vertex, Network *network)
 {
-    const size_t ref_count = ways.ref_node.size();
     network->way_first_edge.assign(1, 0);
     for (size_t w = 0; w < ways.way_count(); ++w)
     {
         for (uint32_t p = ways.first_piece[w]; p < ways.first_piece[w + 1]; ++p)
         {
             uint32_t first = ways.piece_first_ref[p];
-            uint32_t end = p + 1 < ways.piece_count() ? ways.piece_first_ref[p + 1]
-                                                      : static_cast<uint32_t>(ref_count);
+            uint32_t end = ways.piece_end_ref(p);
             uint32_t start = first;
             for (uint32_t r = first + 1; r < end; ++r)
             {

@@ -21,7 +21,7 @@ struct Network
     std::vector<uint32_t> edge_target;
     std::vector<uint32_t> way_first_edge;  // way w has edges way_first_edge[w] .. [w+1]-1
 
-    // Vertices in node id order.
+    // Vertices in node id order; a closed barrier has one per way end.
     std::vector<int64_t> vertex_node;
     std::vector<osmium::Location> vertex_location;
 
@@ -37,9 +37,13 @@ struct Network
     std::vector<uint32_t> vertex_first_incident;
     std::vector<uint32_t> incident_edge;
 
+    // Closed barriers where two or more way ends meet: passages closed.
+    size_t barriers_closing = 0;
+
     size_t edge_count() const { return edge_way.size(); }
     size_t vertex_count() const { return vertex_node.size(); }
-    // The vertex of an OSM node, or no_index when the node is no vertex.
+    // The vertex of an OSM node, or no_index when the node is no vertex;
+    // of a closed barrier, the first of its vertices.
     uint32_t vertex_of_node(int64_t node) const;
 };
 

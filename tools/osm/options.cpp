@@ -40,9 +40,11 @@ const char *const help_text =
     "Tables: PREFIX_edges, PREFIX_vertices, PREFIX_restrictions.  Route with e.g.\n"
     "  SELECT * FROM turn_restrict_shortest_path_vertex(\n"
     "    'SELECT id, source, target, cost_s AS cost, reverse_cost_s AS reverse_cost\n"
-    "     FROM osm_edges', 1, 2, true, true,\n"
+    "     FROM osm_edges WHERE access IS NULL', 1, 2, true, true,\n"
     "    'SELECT target_id, via_path, to_cost FROM osm_restrictions\n"
     "     WHERE condition IS NULL');\n"
+    "Ways with access set (private, destination, ...) are for trips that start or\n"
+    "end on them: leave them out as here, or add a cost to their open directions.\n"
     "Exit status: 0 when the load committed, 1 when it failed, 2 for bad usage.\n";
 
 [[noreturn]] void usage_error(const char *message, const char *argument)

@@ -30,13 +30,36 @@ bool is_fast_road(const char *name)
 }
 
 const char *const denying_values[] = {
-    "no",       "private",  "agricultural", "forestry", "emergency", "psv",       "bus",         "taxi",
-    "delivery", "military", "official",     "permit",   "customers", "residents", "destination",
+    "no", "agricultural", "forestry", "emergency", "psv", "bus", "taxi", "military", "official",
 };
+
+const char *const restricted_values[restricted_access_count] = {
+    "private", "destination", "customers", "delivery", "permit", "residents",
+};
+
+// Barriers that cars pass as a rule (the gate is open, or paid, or
+// checked); every other barrier=* value stops a car.  Bicycles and
+// walkers pass all but the barriers no one passes.
+const char *const car_passable_barriers[] = {
+    "gate",     "lift_gate",  "toll_booth",        "border_control", "cattle_grid",
+    "entrance", "sally_port", "height_restrictor", "arch",           "no",
+};
+const char *const impassable_barriers[] = {"yes", "wall", "fence"};
 
 bool equals(const char *a, const char *b)
 {
     return a && std::strcmp(a, b) == 0;
+}
+
+template <size_t n>
+bool is_one_of(const char *value, const char *const (&list)[n])
+{
+    for (const char *item : list)
+    {
+        if (equals(value, item))
+            return true;
+    }
+    return false;
 }
 
 // One-way values: +1 along the way, -1 against it, 0 both ways, 2 not
@@ -76,6 +99,11 @@ double parse_maxspeed_kmh(const char *text)
     if (std::strcmp(end, "mph") == 0)
         return value * 1.609344;
     return 0;
+}
+
+const char *restricted_access_value(uint8_t access)
+{
+    return access == no_restriction || access > restricted_access_count ? "" : restricted_values[access - 1];
 }
 
 const char *mode_name(Mode mode)
@@ -131,7 +159,7 @@ Profile::Profile(Mode mode) : mode_(mode)
     }
 }
 
-Profile::Access Profile::access_of(const WayTags &tags) const
+Profile::Access Profile::access_of(const WayTags &tags, uint8_t *restricted_value) const
 {
     for (WayKey key : access_keys_)
     {
@@ -143,10 +171,15 @@ Profile::Access Profile::access_of(const WayTags &tags) const
         {
             return Access::allow;
         }
-        for (const char *denied : denying_values)
+        if (is_one_of(value, denying_values))
+            return Access::deny;
+        for (uint8_t r = 0; r < restricted_access_count; ++r)
         {
-            if (equals(value, denied))
-                return Access::deny;
+            if (equals(value, restricted_values[r]))
+            {
+                *restricted_value = static_cast<uint8_t>(r + 1);
+                return Access::restricted;
+            }
         }
         // Values outside both lists ("unknown", "limited", ...) leave the
         // decision to the next, more general key.
@@ -236,8 +269,8 @@ bool Profile::classify(const WayTags &tags, WayRule *rule) const
         return false;
     const HighwayClass &highway_class = classes_[index];
 
-    Access access = access_of(tags);
-    if (access == Access::deny)
+    rule->access = no_restriction;
+    if (access_of(tags, &rule->access) == Access::deny)
         return false;
     if (highway_class.needs_mode_tag)
     {
@@ -252,6 +285,32 @@ bool Profile::classify(const WayTags &tags, WayRule *rule) const
     rule->highway_class = static_cast<uint8_t>(index);
     read_speeds(tags, highway_class, rule);
     return true;
+}
+
+bool Profile::barrier_closes(const WayTags &tags) const
+{
+    const char *barrier = tags.get(WayKey::barrier);
+    if (!barrier)
+        return false;
+    // A restricted barrier (a private gate) is passed: it leads to the
+    // ways behind it, which carry the restriction and its price.
+    uint8_t restricted_value = no_restriction;
+    switch (access_of(tags, &restricted_value))
+    {
+    case Access::allow:
+    case Access::restricted: return false;
+    case Access::deny: return true;
+    case Access::undecided: break;
+    }
+    if (mode_ != Mode::car)
+        return is_one_of(barrier, impassable_barriers);
+    if (is_one_of(barrier, car_passable_barriers))
+        return false;
+    // Rising bollards let cars through, and so do lowered or flush kerbs.
+    if (equals(barrier, "bollard") && equals(tags.get(WayKey::bollard), "rising"))
+        return false;
+    const char *kerb = tags.get(WayKey::kerb);
+    return !(equals(barrier, "kerb") && (equals(kerb, "lowered") || equals(kerb, "flush")));
 }
 
 bool Profile::exempted_by(const char *except_value) const

@@ -15,6 +15,16 @@ namespace velmora_osm
 // The mode's name, as --profile takes it.
 const char *mode_name(Mode mode);
 
+// WayRule::access of a way open to the mode.
+constexpr uint8_t no_restriction = 0;
+
+// Access values that keep a way for trips that start or end on it (an
+// address on a private street) but that through traffic should avoid:
+// the tables keep such ways and say which value decided.  The same for
+// every mode: a walker heading for a private house needs its drive too.
+const char *restricted_access_value(uint8_t access);
+constexpr uint8_t restricted_access_count = 6;
+
 // How one routable way may be travelled.
 struct WayRule
 {
@@ -24,6 +34,7 @@ struct WayRule
     float speed_forward_kmh = 0;
     float speed_backward_kmh = 0;
     bool maxspeed_unreadable = false;  // a maxspeed tag fell back to the class default
+    uint8_t access = no_restriction;   // restricted access: index into restricted_values() + 1
 };
 
 class Profile
@@ -33,6 +44,9 @@ public:
 
     // Fills rule and returns true when the way is routable in this mode.
     bool classify(const WayTags &tags, WayRule *rule) const;
+    // True when a node with these tags is a barrier=* that this mode may
+    // not pass: its own access tags decide first, then the barrier kind.
+    bool barrier_closes(const WayTags &tags) const;
 
     const std::string &class_name(uint8_t highway_class) const { return classes_[highway_class].name; }
 
@@ -53,11 +67,14 @@ private:
     enum class Access
     {
         allow,
+        restricted,
         deny,
         undecided
     };
 
-    Access access_of(const WayTags &tags) const;
+    // The decision of the most specific access key with a known value;
+    // with restricted, *restricted_value is that value (WayRule::access).
+    Access access_of(const WayTags &tags, uint8_t *restricted_value) const;
     bool read_oneway(const WayTags &tags, const char *highway, WayRule *rule) const;
     void read_speeds(const WayTags &tags, const HighwayClass &highway_class, WayRule *rule) const;
 

@@ -13,6 +13,29 @@ namespace velmora_osm
 namespace
 {
 
+// A via node that is a closed barrier, or a via way with one anywhere (its
+// ends included: the chain crosses them), describes a turn that cannot be
+// made: the barrier already forbids it, and the barrier's vertices (one
+// per way end) would make the members look unconnected.
+bool via_is_closed(const RoleMembers &members, const std::vector<uint32_t> &via_ways,
+                   const RoutableWays &ways)
+{
+    if (!members.via_nodes.empty())
+        return ways.is_closed_barrier(members.via_nodes[0]);
+    for (uint32_t way : via_ways)
+    {
+        for (uint32_t p = ways.first_piece[way]; p < ways.first_piece[way + 1]; ++p)
+        {
+            for (uint32_t r = ways.piece_first_ref[p]; r < ways.piece_end_ref(p); ++r)
+            {
+                if (ways.is_closed_barrier(ways.ref_node[r]))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Appends the relation's rows, or returns why it cannot be loaded.
 bool map_relation(const RestrictionRelation &relation, const WayLookup &lookup, const RoutableWays &ways,
                   const Network &network, std::vector<RestrictionRow> *rows, SkipReason *reason)
@@ -34,6 +57,11 @@ bool map_relation(const RestrictionRelation &relation, const WayLookup &lookup, 
         !lookup.resolve(members.via_ways, &via_ways))
     {
         *reason = SkipReason::missing_member;
+        return false;
+    }
+    if (via_is_closed(members, via_ways, ways))
+    {
+        *reason = SkipReason::closed_barrier;
         return false;
     }
     ChainMembers chain_members;

@@ -15,6 +15,7 @@ const char *skip_reason_text(SkipReason reason)
     case SkipReason::ambiguous: return "members connect in more than one way";
     case SkipReason::wrong_direction: return "one-way streets make the turn impossible";
     case SkipReason::chain_too_long: return "more than five edges from the from-way to the to-way";
+    case SkipReason::closed_barrier: return "the turn crosses a barrier closed to the profile";
     }
     return "";
 }

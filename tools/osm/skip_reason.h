@@ -17,8 +17,9 @@ enum class SkipReason
     ambiguous,
     wrong_direction,
     chain_too_long,
+    closed_barrier,
 };
-constexpr size_t skip_reason_count = 8;
+constexpr size_t skip_reason_count = 9;
 const char *skip_reason_text(SkipReason reason);
 
 }  // namespace velmora_osm

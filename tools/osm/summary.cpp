@@ -33,6 +33,24 @@ void print_summary(const LoadSummary &s, const PhaseClock &clock, bool verbose)
     std::fprintf(stderr, "  ways cut at missing nodes  %" PRIu64 " (%" PRIu64 " missing node references)\n",
                  c.ways_cut, c.missing_node_refs);
     std::fprintf(stderr, "  maxspeed fallbacks         %" PRIu64 "\n", c.maxspeed_fallbacks);
+    uint64_t restricted = 0;
+    for (uint64_t n : c.restricted_ways)
+        restricted += n;
+    std::fprintf(stderr, "  restricted-access ways     %" PRIu64, restricted);
+    const char *separator = " (";
+    for (uint8_t a = 0; a < restricted_access_count; ++a)
+    {
+        if (c.restricted_ways[a] == 0)
+            continue;
+        std::fprintf(stderr, "%s%s %" PRIu64, separator, restricted_access_value(a + 1),
+                     c.restricted_ways[a]);
+        separator = ", ";
+    }
+    std::fputs(restricted ? "), kept with access set\n" : "\n", stderr);
+    std::fprintf(stderr,
+                 "  barriers                   %" PRIu64
+                 " read, %zu closed to this profile, %zu closed a passage\n",
+                 c.barrier_nodes, s.closed_barriers, s.barriers_closing);
     std::fprintf(stderr, "  edges                      %zu\n", s.edges);
     std::fprintf(stderr, "  vertices                   %zu\n", s.vertices);
 

@@ -33,6 +33,8 @@ struct LoadSummary
     ReadCounts counts;
     size_t edges = 0;
     size_t vertices = 0;
+    size_t closed_barriers = 0;   // barrier nodes the profile may not pass
+    size_t barriers_closing = 0;  // of those, where two or more way ends meet
     const RestrictionResult *restrictions = nullptr;
     bool restrictions_apply = true;
 };

@@ -1,5 +1,6 @@
 #include "table_writer.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -36,7 +37,7 @@ void create_tables(Database &db, const TableNames &t, const std::string &geometr
     db.execute("CREATE TABLE " + t.edges +
                " (id int4, source int4, target int4, cost float8, reverse_cost float8,"
                " length_m float8, cost_s float8, reverse_cost_s float8, osm_way_id int8,"
-               " highway text, name text" +
+               " highway text, name text, access text" +
                edge_geometry + ")");
     db.execute("CREATE TABLE " + t.vertices + " (id int4, osm_node_id int8, lon float8, lat float8" +
                vertex_geometry + ")");
@@ -53,7 +54,7 @@ void copy_edges(Database &db, const std::string &table, const RoutableWays &ways
                 uint32_t e = net.edge_order[k];
                 uint32_t way = net.edge_way[e];
                 double length = edge_length_m(ways, net, e);
-                rows->start_row(geometry ? 12 : 11);
+                rows->start_row(geometry ? 13 : 12);
                 rows->add_int4(static_cast<int32_t>(k + 1));
                 rows->add_int4(static_cast<int32_t>(net.vertex_id[net.edge_source[e]]));
                 rows->add_int4(static_cast<int32_t>(net.vertex_id[net.edge_target[e]]));
@@ -72,6 +73,15 @@ void copy_edges(Database &db, const std::string &table, const RoutableWays &ways
                 else
                 {
                     rows->add_text(ways.name_text.data() + ways.name_begin[way], ways.name_size[way]);
+                }
+                if (ways.access[way] == no_restriction)
+                {
+                    rows->add_null();
+                }
+                else
+                {
+                    const char *access = restricted_access_value(ways.access[way]);
+                    rows->add_text(access, std::strlen(access));
                 }
                 if (geometry)
                 {

@@ -1,5 +1,7 @@
-// The reading pass's handler for nodes and ways: keeps every way that is
-// routable in the profile, with its node locations.
+// The reading pass's handler for nodes and ways: notes the barrier nodes
+// that the profile may not pass (a sorted file has its nodes before its
+// ways) and keeps every way that is routable in the profile, with its
+// node locations, cut at those barriers.
 #pragma once
 
 #include "profile.h"
@@ -22,11 +24,14 @@ public:
     {
     }
 
-    void node(const osmium::Node &) { ++counts_.nodes; }
+    void node(const osmium::Node &node);
     void way(const osmium::Way &way);
 
 private:
     void close_piece(size_t piece_start);
+    void push_ref(const osmium::NodeRef &ref);
+
+    bool barriers_sorted_ = true;
 
     const Profile &profile_;
     RoutableWays &ways_;

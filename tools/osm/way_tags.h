@@ -1,5 +1,5 @@
-// The tags of a way that the profiles read, found in one pass over its
-// tag list.
+// The tags of a way (or of a barrier node) that the profiles read, found
+// in one pass over its tag list.
 #pragma once
 
 #include <osmium/tags/taglist.hpp>
@@ -31,8 +31,11 @@ enum class WayKey : uint8_t
     access,
     bicycle,
     foot,
+    barrier,
+    bollard,
+    kerb,
 };
-constexpr int way_key_count = 20;
+constexpr int way_key_count = 23;
 
 const char *way_key_name(WayKey key);
 
