@@ -6,7 +6,10 @@
 # reading the file with node locations) and a COPY floor (the loader's own
 # output rows, dumped once with COPY TO, copied into fresh tables in one
 # transaction through psql in the loader's format, binary with FREEZE, and
-# its indexes built, then ANALYZE, as the loader does).  The server's
+# its indexes built, then ANALYZE, as the loader does); with
+# BENCH_OSM_NODE_CACHE=1 (the default) each round also times the loader
+# with --node-cache (its default sparse file) against its in-memory load.
+# The server's
 # maintenance_work_mem is the loader's own (256MB), for both.  Writes RESULTS.md next to this file and prints it.
 # Settings: see scripts/bench-osm.
 set -euo pipefail
@@ -20,11 +23,12 @@ reps="${BENCH_OSM_REPS:-5}"
 warmup="${BENCH_OSM_WARMUP:-1}"
 geometry="${BENCH_OSM_GEOMETRY:-0}"
 perf_runs="${BENCH_OSM_PERF:-1}"
+node_cache="${BENCH_OSM_NODE_CACHE:-1}"
 build="${BENCH_OSM_BUILD_DIR:-$root/build/bench-osm}"
 loader="${BENCH_OSM_LOADER:-${VELMORA_BINDIR:-/usr/local/bin}/velmora-osm}"
 results="${BENCH_OSM_RESULTS:-$here/RESULTS.md}"
 started="${BENCH_STARTED:-$(date +%s)}"
-settings="BENCH_OSM_WAYS=\"${sizes[*]}\" BENCH_OSM_SEED=$seed BENCH_OSM_REPS=$reps BENCH_OSM_WARMUP=$warmup BENCH_OSM_GEOMETRY=$geometry BENCH_OSM_PERF=$perf_runs"
+settings="BENCH_OSM_WAYS=\"${sizes[*]}\" BENCH_OSM_SEED=$seed BENCH_OSM_REPS=$reps BENCH_OSM_WARMUP=$warmup BENCH_OSM_GEOMETRY=$geometry BENCH_OSM_PERF=$perf_runs BENCH_OSM_NODE_CACHE=$node_cache"
 loader_args=()
 if [ "$geometry" = 1 ]; then
     loader_args+=(--geometry)
@@ -69,16 +73,19 @@ run_read_floor() {
     echo "$line" >"$out/floor-$size.txt"
 }
 
+# run_loader SIZE ROUND FILE STEP [ARGS...]: one timed load, recorded as STEP.
 run_loader() {
-    local size="$1" round="$2" file="$3" t0 seconds
+    local size="$1" round="$2" file="$3" step="$4" t0 seconds
+    shift 4
     fresh_database
     t0="$(now)"
-    /usr/bin/time -f "%M" -o "$out/time.txt" "$loader" "${loader_args[@]}" "$file" 2>"$out/loader-$size-$round.log" || {
-        cat "$out/loader-$size-$round.log" >&2
+    /usr/bin/time -f "%M" -o "$out/time.txt" "$loader" "${loader_args[@]}" "$@" "$file" \
+        2>"$out/$step-$size-$round.log" || {
+        cat "$out/$step-$size-$round.log" >&2
         return 1
     }
     seconds="$(since "$t0")"
-    record "$size" "$round" loader "$seconds" "$(tail -n 1 "$out/time.txt")"
+    record "$size" "$round" "$step" "$seconds" "$(tail -n 1 "$out/time.txt")"
 }
 
 # The loader's rows of the last load, once per size, and the statements
@@ -147,9 +154,10 @@ peak() {
     awk -v size="$1" -v step="$2" '$1 == size && $3 == step && $5 > max { max = $5 } END { print max + 0 }' "$out/rounds.tsv"
 }
 
-# The loader's own phase times from the summary of its round-1 log.
+# The loader's own phase times from the summary of its round-1 log
+# (STEP: loader, or loader-cache).
 phases() {
-    grep -m1 '^  time ' "$out/loader-$1-1.log" | sed 's/^  time *//'
+    grep -m1 '^  time ' "$out/${2:-loader}-$1-1.log" | sed 's/^  time *//'
 }
 
 write_results() {
@@ -165,7 +173,8 @@ write_results() {
             "only ratios measured in the same interleaved rounds mean much."
         echo "- Input: \`make_city_osm --ways N --seed $seed\` (benchmarks/osm), a synthetic city in .osm.pbf."
         echo "- Each round (after $warmup warm-up) runs, one after the other: the read floor, the loader," \
-            "the COPY floor; before each of the last two the tables are dropped and a CHECKPOINT taken." \
+            "$([ "$node_cache" = 1 ] && echo "the loader with --node-cache (a file in the cluster's directory),")" \
+            "the COPY floor; before each but the first the tables are dropped and a CHECKPOINT taken." \
             "Figures are medians of $reps rounds; peak memory is the largest maximum resident set size."
         echo "- Read floor: \`osm_read_floor\`, one libosmium pass over nodes, ways and relations with a" \
             "flex_mem node location index, every way's node locations looked up."
@@ -204,11 +213,29 @@ write_results() {
                 base_per_way="$(awk -v ld="$load" -v w="$ways" 'BEGIN { print ld / w * 1e6 }')"
             fi
         done
+        if [ "$node_cache" = 1 ]; then
+            echo
+            echo "With \`--node-cache FILE\` (its default sparse file: (id, location) pairs, sorted once" \
+                "before the first way), against the in-memory load of the same rounds:"
+            echo
+            echo "| ways | loader in memory (s) | loader, sparse node cache (s) | node cache / in memory | peak in memory (MB) | peak with node cache (MB) |"
+            echo "|---:|---:|---:|---:|---:|---:|"
+            for size in "${sizes[@]}"; do
+                read -r ways <<<"$(awk '{ print $4 }' "$out/floor-$size.txt")"
+                awk -v w="$ways" -v ld="$(figure "$size" loader 4)" -v lc="$(figure "$size" loader-cache 4)" \
+                    -v lp="$(peak "$size" loader)" -v cp="$(peak "$size" loader-cache)" '
+                    BEGIN { printf "| %d | %.2f | %.2f | %.2f | %.0f | %.0f |\n", w, ld, lc, lc / ld, lp / 1024, cp / 1024 }' |
+                    sed -E ':a; s/^(\| [0-9]+)([0-9]{3})/\1,\2/; ta'
+            done
+        fi
         echo
         echo "The loader's own phase times (its summary, round 1):"
         echo
         for size in "${sizes[@]}"; do
             echo "- $size ways: $(phases "$size")"
+            if [ "$node_cache" = 1 ]; then
+                echo "- $size ways, sparse node cache: $(phases "$size" loader-cache)"
+            fi
         done
         echo
         echo "Rows written (table, rows, size):"
@@ -257,6 +284,12 @@ update_readme() {
         echo "figures, phases and the profile in [benchmarks/osm/RESULTS.md](benchmarks/osm/RESULTS.md)):"
         echo
         awk '/^\| ways/ {on = 1} on && /^\|/ {print; next} on {exit}' "$results"
+        if [ "$node_cache" = 1 ]; then
+            echo
+            echo "With \`--node-cache\` (sparse, the default) against the in-memory load, same rounds:"
+            echo
+            awk '/^\| ways \| loader in memory/ {on = 1} on && /^\|/ {print; next} on {exit}' "$results"
+        fi
         echo "<!-- loader benchmark: end -->"
     } >"$block"
     awk -v block="$block" '
@@ -283,7 +316,10 @@ for size in "${sizes[@]}"; do
     for ((round = 1 - warmup; round <= reps; round++)); do
         echo "==> $size ways, round $round"
         run_read_floor "$size" "$round" "$file"
-        run_loader "$size" "$round" "$file"
+        run_loader "$size" "$round" "$file" loader
+        if [ "$node_cache" = 1 ]; then
+            run_loader "$size" "$round" "$file" loader-cache --node-cache "$out/nodes.cache"
+        fi
         if [ ! -f "$out/copy-floor-$size.sql" ]; then
             dump_output "$size"
         fi
