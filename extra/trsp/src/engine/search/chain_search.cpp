@@ -45,7 +45,7 @@ inline int32_t NetworkView<kPoints>::plainProgress(int32_t edgeIndex, uint32_t r
  * are priced by the short rules alone, as in the plain search.  Only from
  * other progress does every step go through the automaton. */
 template <bool kPoints>
-template <class Queue>
+template <class Queue, bool kFeatures>
 void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint32_t reached,
                                          int32_t state) const
 {
@@ -59,16 +59,16 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
     auto relax = [&](const Successor &candidate, double extra, int32_t nextProgress, bool uTurn) {
         const int32_t next = candidate.state;
         double cost = (candidate.stepCost + currentCost) + extra;
-        if (uTurn)
+        if (kFeatures && uTurn)
             cost += uTurnCost;
         if (nextProgress == ViaChainAutomaton::kRoot)
         {
             StateRecord &record = stateRecords[static_cast<size_t>(next)];
-            if (cost < record.cost || search.takesEqualFrom(state, next, cost, record.cost))
+            if (cost < record.cost || (kFeatures && search.takesEqualFrom(state, next, cost, record.cost)))
             {
                 record.cost = cost;
                 record.parent = state;
-                if (search.tracksOrigins)
+                if (kFeatures && search.tracksOrigins)
                     search.setOrigin(next, search.originOf(state));
                 open.push(cost, next, candidate.reached);
             }
@@ -78,18 +78,18 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
             return;
         const int32_t chainState = chainStates.stateOf(next, nextProgress, kUnreachedCost);
         if (cost < chainStates.cost(chainState) ||
-            search.takesEqualFrom(state, chainState, cost, chainStates.cost(chainState)))
+            (kFeatures && search.takesEqualFrom(state, chainState, cost, chainStates.cost(chainState))))
         {
             chainStates.cost(chainState) = cost;
             chainStates.parent(chainState) = state;
-            if (search.tracksOrigins)
+            if (kFeatures && search.tracksOrigins)
                 search.setOrigin(chainState, search.originOf(state));
             open.push(cost, chainState, candidate.reached);
         }
     };
     if (progress == ViaChainAutomaton::kRoot)
     {
-        forEachStep(reached, current, [&](const Successor &candidate, bool uTurn) {
+        forEachStep<kFeatures>(reached, current, [&](const Successor &candidate, bool uTurn) {
             const double extra = (candidate.reached & kRuledEdgeFlag)
                 ? shortRuleCost(blockOf(candidate.state >> 1), current)
                 : 0.0;
@@ -97,7 +97,7 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
         });
         return;
     }
-    forEachStep(reached, current, [&](const Successor &candidate, bool uTurn) {
+    forEachStep<kFeatures>(reached, current, [&](const Successor &candidate, bool uTurn) {
         const int32_t next = candidate.state >> 1;
         double extra = (candidate.reached & kRuledEdgeFlag) ? shortRuleCost(blockOf(next), current) : 0.0;
         const int32_t symbol = chainSymbol(next);
@@ -114,9 +114,13 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
 template <bool kPoints>
 bool NetworkView<kPoints>::runChainSearch(SearchState &search, StartNodes starts, const ChainGoal &goal) const
 {
+    if (usesFeatures(search))
+        return rules.hasNegativeCost()
+            ? runSearch<SearchQueue, const ChainGoal, true, true>(search, search.queue, starts, goal)
+            : runSearch<MonotoneQueue, const ChainGoal, true, true>(search, search.monotoneQueue, starts, goal);
     return rules.hasNegativeCost()
-        ? runSearch<SearchQueue, const ChainGoal, true>(search, search.queue, starts, goal)
-        : runSearch<MonotoneQueue, const ChainGoal, true>(search, search.monotoneQueue, starts, goal);
+        ? runSearch<SearchQueue, const ChainGoal, true, false>(search, search.queue, starts, goal)
+        : runSearch<MonotoneQueue, const ChainGoal, true, false>(search, search.monotoneQueue, starts, goal);
 }
 
 template bool NetworkView<false>::runChainSearch(SearchState &, StartNodes, const ChainGoal &) const;

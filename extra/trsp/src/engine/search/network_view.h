@@ -114,24 +114,30 @@ public:
     bool construct_path(SearchState &search, int32_t state) const;
 
 private:
-    template <class Queue, class Goal, bool kChains>
+    /* kFeatures: the request turns back (u-turns) or tracks origins; the
+     * searches that do neither compile without a look at either. */
+    template <class Queue, class Goal, bool kChains, bool kFeatures>
     bool runSearch(SearchState &search, Queue &open, StartNodes starts, Goal &goal) const;
     using ChainGoal = std::function<bool(int32_t, uint32_t)>;
     bool runChainSearch(SearchState &search, StartNodes starts, const ChainGoal &goal) const;
-    template <class Queue>
+    template <class Queue, bool kFeatures>
     void explore(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
-    template <class Queue>
+    template <class Queue, bool kFeatures>
     void exploreChains(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
+    bool usesFeatures(const SearchState &search) const
+    {
+        return search.tracksOrigins || uTurns != TRSP_U_TURNS_NEVER;
+    }
 
     /* Calls visit(successor, false) for the open successors of a traversal
      * of `current` that reached `reached`: its run, then what the overlay
      * adds to it; then visit(u-turn, true) when the request's rule lets
      * the route turn back onto `current`. */
-    template <class Visit>
+    template <bool kFeatures, class Visit>
     void forEachStep(uint32_t reached, int32_t current, Visit visit) const
     {
         auto plain = [&visit](const Successor &candidate) { visit(candidate, false); };
-        if (uTurns == TRSP_U_TURNS_NEVER)
+        if (!kFeatures || uTurns == TRSP_U_TURNS_NEVER)
         {
             forEachRunPart(reached, current,
                            [&](const Successor *run) { forEachOpenSuccessor(run, current, plain); });
@@ -213,7 +219,7 @@ void NetworkView<kPoints>::forEachSeed(int32_t startNode, Seed seed) const
 }
 
 template <bool kPoints>
-template <class Queue, class Goal, bool kChains>
+template <class Queue, class Goal, bool kChains, bool kFeatures>
 bool NetworkView<kPoints>::runSearch(SearchState &search, Queue &open, StartNodes starts, Goal &goal) const
 {
     FlatArray<StateRecord> &stateRecords = search.stateRecords;
@@ -226,7 +232,7 @@ bool NetworkView<kPoints>::runSearch(SearchState &search, Queue &open, StartNode
             if (k != 0 && !(seed.stepCost < record.cost))
                 return;
             record = StateRecord{seed.stepCost, -1};
-            if (search.tracksOrigins)
+            if (kFeatures && search.tracksOrigins)
                 search.setOrigin(seed.state, static_cast<int32_t>(k));
             open.push(seed.stepCost, seed.state, seed.reached);
         });
@@ -257,9 +263,9 @@ bool NetworkView<kPoints>::runSearch(SearchState &search, Queue &open, StartNode
         if (goal(state, top.reached & kReachedRunMask))
             return true;
         if constexpr (kChains)
-            exploreChains(search, open, top.reached, state);
+            exploreChains<Queue, kFeatures>(search, open, top.reached, state);
         else
-            explore(search, open, top.reached, state);
+            explore<Queue, kFeatures>(search, open, top.reached, state);
     }
     return false;
 }
@@ -275,32 +281,36 @@ bool NetworkView<kPoints>::runAnySearch(SearchState &search, StartNodes starts, 
         const ChainGoal erased(goal);
         return runChainSearch(search, starts, erased);
     }
+    if (usesFeatures(search))
+        return rules.hasNegativeCost()
+            ? runSearch<SearchQueue, Goal, false, true>(search, search.queue, starts, goal)
+            : runSearch<MonotoneQueue, Goal, false, true>(search, search.monotoneQueue, starts, goal);
     return rules.hasNegativeCost()
-        ? runSearch<SearchQueue, Goal, false>(search, search.queue, starts, goal)
-        : runSearch<MonotoneQueue, Goal, false>(search, search.monotoneQueue, starts, goal);
+        ? runSearch<SearchQueue, Goal, false, false>(search, search.queue, starts, goal)
+        : runSearch<MonotoneQueue, Goal, false, false>(search, search.monotoneQueue, starts, goal);
 }
 
 template <bool kPoints>
-template <class Queue>
+template <class Queue, bool kFeatures>
 void NetworkView<kPoints>::explore(SearchState &search, Queue &open, uint32_t reached, int32_t state) const
 {
     FlatArray<StateRecord> &stateRecords = search.stateRecords;
     const int32_t current = state >> 1;
     const double currentCost = stateRecords[static_cast<size_t>(state)].cost;
-    forEachStep(reached, current, [&](const Successor &candidate, bool uTurn) {
+    forEachStep<kFeatures>(reached, current, [&](const Successor &candidate, bool uTurn) {
         const int32_t next = candidate.state;
         const double extra = (candidate.reached & kRuledEdgeFlag)
             ? restrictionCost(blockOf(next >> 1), state, search)
             : 0.0;
         double cost = (candidate.stepCost + currentCost) + extra;
-        if (uTurn)
+        if (kFeatures && uTurn)
             cost += uTurnCost;
         StateRecord &record = stateRecords[static_cast<size_t>(next)];
-        if (cost < record.cost || search.takesEqualFrom(state, next, cost, record.cost))
+        if (cost < record.cost || (kFeatures && search.takesEqualFrom(state, next, cost, record.cost)))
         {
             record.cost = cost;
             record.parent = state;
-            if (search.tracksOrigins)
+            if (kFeatures && search.tracksOrigins)
                 search.setOrigin(next, search.originOf(state));
             open.push(cost, next, candidate.reached);
         }
