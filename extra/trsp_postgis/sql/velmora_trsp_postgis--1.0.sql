@@ -639,11 +639,11 @@ BEGIN
                  FROM _trsp_reach(edges_sql, s, ARRAY[max_cost], directed, has_reverse_cost, restrictions_sql) r;
 END $$;
 
--- Each budget's polygon is the union of the buffers of its reached parts
--- and of the snapped point, widened by buffer_width metres, and of the
--- polygons of the smaller budgets: so it covers every point reachable
--- within it, and the polygons of larger budgets cover those of smaller
--- ones by construction, not by the chance of two buffers' rounding.
+-- Each budget's polygon is the union of the buffer of its reached parts
+-- and of the snapped point, buffer_width metres wide, and of the polygon
+-- of the next smaller budget: so it covers every point reachable within
+-- it, and the polygons of larger budgets cover those of smaller ones by
+-- construction, not by the chance of two buffers' rounding.
 CREATE FUNCTION turn_restrict_isochrones(
     edges_sql        text,
     start_point      geometry,
@@ -661,13 +661,15 @@ DECLARE
     geographic bool;
     area geometry;
     polygon geometry;
+    previous_budget float8;
     result isochrone_result[] := '{}';
     b record;
 BEGIN
     PERFORM _trsp_require(fn, ARRAY[edges_sql, start_point::text, budgets::text, directed::text,
                                     has_reverse_cost::text]);
     PERFORM _trsp_budgets(fn, 'budget', budgets);
-    IF buffer_width IS NULL OR NOT buffer_width > 0 OR buffer_width = 'Infinity' THEN
+    -- NaN sorts above every number here, and would reach the buffer.
+    IF buffer_width IS NULL OR NOT buffer_width > 0 OR buffer_width IN ('NaN', 'Infinity') THEN
         RAISE EXCEPTION '%(): buffer_width must be a number of metres more than 0, not %', fn,
             coalesce(buffer_width::text, 'NULL') USING ERRCODE = '22023';
     END IF;
@@ -681,9 +683,17 @@ BEGIN
         FROM unnest(budgets) WITH ORDINALITY AS u(v, i) LEFT JOIN reached r ON r.budget_index = u.i
         ORDER BY u.v, u.i
     LOOP
-        area := _trsp_buffer(CASE WHEN b.parts IS NULL THEN s.snapped_point ELSE ST_Collect(s.snapped_point, b.parts) END,
-                             buffer_width, geographic);
-        polygon := CASE WHEN polygon IS NULL THEN area ELSE ST_Union(area, polygon) END;
+        IF polygon IS NULL OR b.budget > previous_budget THEN
+            area := _trsp_buffer(CASE WHEN b.parts IS NULL THEN s.snapped_point
+                                      ELSE ST_Collect(s.snapped_point, b.parts) END, buffer_width, geographic);
+            -- The smaller polygon grown by about a millimetre (a chord at
+            -- each corner): the union rounds its nodes by far less, so
+            -- none of the smaller polygon's edge ends up outside.
+            polygon := CASE WHEN polygon IS NULL THEN area
+                            ELSE ST_Union(area, ST_Buffer(polygon, CASE WHEN geographic THEN 1e-8 ELSE 1e-3 END,
+                                                          'quad_segs=1')) END;
+        END IF;
+        previous_budget := b.budget;
         result := result || (b.budget_index, b.budget, polygon)::isochrone_result;
     END LOOP;
     RETURN QUERY SELECT * FROM unnest(result) r ORDER BY r.budget_index;
