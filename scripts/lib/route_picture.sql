@@ -5,8 +5,9 @@
 -- two places of table places (point_route, its first and last streets in
 -- part), street names, a legend and the map data credit.  Returns one row:
 -- an SVG document.
--- The view is the extent of the junctions with a margin; the long ends
--- of the ways that leave the extract run off the picture's edge.
+-- The view is the extent of the junctions (and the two places) with a
+-- margin; the long ends of the ways that leave the extract run off the
+-- picture's edge.
 CREATE FUNCTION pg_temp.svg_text(t text) RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT replace(replace(replace(t, '&', '&amp;'), '<', '&lt;'), '>', '&gt;') $$;
 
@@ -15,7 +16,10 @@ ends AS (SELECT source AS v FROM osm_edges UNION ALL SELECT target FROM osm_edge
 junctions AS (SELECT v FROM ends GROUP BY v HAVING count(*) >= 3),
 extent AS (
     SELECT ST_XMin(b) AS x0, ST_XMax(b) AS x1, ST_YMin(b) AS y0, ST_YMax(b) AS y1
-    FROM (SELECT ST_Extent(geom) AS b FROM osm_vertices WHERE id IN (SELECT v FROM junctions)) e),
+    FROM (SELECT ST_Extent(g) AS b
+          FROM (SELECT geom AS g FROM osm_vertices WHERE id IN (SELECT v FROM junctions)
+                UNION ALL SELECT p FROM places, LATERAL (VALUES (a), (b)) v(p)
+                WHERE EXISTS (SELECT FROM point_route)) pts) e),
 -- Pixels: 960 wide, north up, metres the same both ways; 56 px of title on top.
 frame AS (
     SELECT lon0, lat1, k * c AS kx, k AS ky, 960.0 AS width, (lat1 - lat0) * k AS map_height
@@ -34,7 +38,7 @@ shapes AS (
                    UNION ALL SELECT 'route', step, geom FROM point_route
                    UNION ALL SELECT 'place', 1, a FROM places WHERE EXISTS (SELECT FROM point_route)
                    UNION ALL SELECT 'place', 2, b FROM places WHERE EXISTS (SELECT FROM point_route)) s),
-area_colour AS (SELECT * FROM (VALUES (1, '#9ccc80'), (2, '#c5e3ad'), (3, '#e4f1d7')) c(minutes, colour)),
+area_colour AS (SELECT * FROM (VALUES (1, '#c9e4b4'), (2, '#dcefcd'), (3, '#ecf6e4')) c(minutes, colour)),
 areas AS (
     SELECT string_agg(format('<path d="%s" fill="%s"/>', ST_AsSVG(s.g, 0, 1), c.colour), E'\n' ORDER BY s.ord DESC) AS svg
     FROM shapes s JOIN area_colour c ON c.minutes = s.ord WHERE s.kind = 'area'),
@@ -118,7 +122,7 @@ SELECT concat_ws(E'\n',
     format('<svg x="0" y="56" width="%s" height="%s" viewBox="0 56 %s %s">', width, round(map_height), width,
            round(map_height)),
     '<rect x="0" y="56" width="100%" height="100%" fill="#f4f3ef"/>',
-    '<g stroke="#7cb35c" stroke-width="1" stroke-linejoin="round">', areas.svg, '</g>',
+    '<g stroke="#5e9c45" stroke-width="1.2" stroke-linejoin="round">', areas.svg, '</g>',
     '<g fill="none" stroke="#aaaaaa" stroke-linecap="round" stroke-linejoin="round">', network.svg, '</g>',
     '<g fill="#6e6e6e">', arrows.svg, '</g>',
     '<g fill="none" stroke="#1565c0" opacity="0.55" stroke-width="16" stroke-linecap="round" stroke-linejoin="round">',
@@ -150,9 +154,9 @@ SELECT concat_ws(E'\n',
     '<path d="M 16 91.5 L 28 96 L 16 100.5 z" fill="#6e6e6e"/>',
     '<text x="62" y="101">Streets open to cars, from velmora-osm; arrows: one-way</text>',
     CASE WHEN reach_legend.text IS NOT NULL THEN concat(
-        '<rect x="0" y="121" width="14" height="14" fill="#9ccc80" stroke="#7cb35c"/>',
-        '<rect x="15" y="121" width="14" height="14" fill="#c5e3ad" stroke="#7cb35c"/>',
-        '<rect x="30" y="121" width="14" height="14" fill="#e4f1d7" stroke="#7cb35c"/>',
+        '<rect x="0" y="121" width="14" height="14" fill="#c9e4b4" stroke="#5e9c45"/>',
+        '<rect x="15" y="121" width="14" height="14" fill="#dcefcd" stroke="#5e9c45"/>',
+        '<rect x="30" y="121" width="14" height="14" fill="#ecf6e4" stroke="#5e9c45"/>',
         format('<text x="62" y="133">Reached from A within 1, 2 and 3 minutes, streets widened by 20 m '
                '(%s)</text>', reach_legend.text)) END,
     CASE WHEN place_route.svg IS NOT NULL THEN concat(
