@@ -659,9 +659,8 @@ DECLARE
     fn constant text := 'turn_restrict_isochrones';
     s snap_result;
     geographic bool;
-    area geometry;
+    distinct_budgets float8[];
     polygon geometry;
-    previous_budget float8;
     result isochrone_result[] := '{}';
     b record;
 BEGIN
@@ -675,28 +674,38 @@ BEGIN
     END IF;
     s := (_trsp_snap_all(fn, 'start point', false, edges_sql, ARRAY[start_point], has_reverse_cost, max_distance))[1];
     geographic := _trsp_geographic(ST_SRID(s.snapped_point));
+    -- Each distinct budget once, smallest first.  A level buffers only the
+    -- parts that grew since the level before (the rest is inside its
+    -- polygon already), each on its own, and unites them in one cascaded
+    -- union: far cheaper than one buffer of every part at once.
+    distinct_budgets := ARRAY(SELECT DISTINCT u FROM unnest(budgets) u ORDER BY u);
     FOR b IN
-        WITH reached AS (SELECT r.budget_index, ST_Collect(r.geom) AS parts
-                         FROM _trsp_reach(edges_sql, s, budgets, directed, has_reverse_cost, restrictions_sql) r
-                         WHERE r.geom IS NOT NULL GROUP BY r.budget_index)
-        SELECT u.i::int4 AS budget_index, u.v AS budget, r.parts
-        FROM unnest(budgets) WITH ORDINALITY AS u(v, i) LEFT JOIN reached r ON r.budget_index = u.i
-        ORDER BY u.v, u.i
+        WITH reach AS (SELECT * FROM _trsp_reach(edges_sql, s, distinct_budgets, directed, has_reverse_cost,
+                                                 restrictions_sql)),
+        grown AS (
+            SELECT r.budget_index, r.geom FROM reach r
+            LEFT JOIN reach before ON before.budget_index = r.budget_index - 1 AND before.edge_id = r.edge_id
+                                  AND before.forward = r.forward AND before.from_vertex = r.from_vertex
+            WHERE r.geom IS NOT NULL AND (before.fraction IS NULL OR r.fraction > before.fraction))
+        SELECT l.i::int4 AS level, l.v AS budget,
+               (SELECT ST_Union(_trsp_buffer(g.geom, buffer_width, geographic)) FROM grown g
+                WHERE g.budget_index = l.i) AS area
+        FROM unnest(distinct_budgets) WITH ORDINALITY AS l(v, i)
+        ORDER BY l.i
     LOOP
-        IF polygon IS NULL OR b.budget > previous_budget THEN
-            area := _trsp_buffer(CASE WHEN b.parts IS NULL THEN s.snapped_point
-                                      ELSE ST_Collect(s.snapped_point, b.parts) END, buffer_width, geographic);
-            -- The smaller polygon grown by about a millimetre (a chord at
-            -- each corner): the union rounds its nodes by far less, so
-            -- none of the smaller polygon's edge ends up outside.
-            polygon := CASE WHEN polygon IS NULL THEN area
-                            ELSE ST_Union(area, ST_Buffer(polygon, CASE WHEN geographic THEN 1e-8 ELSE 1e-3 END,
-                                                          'quad_segs=1')) END;
+        -- The smaller polygon grown by about a millimetre (a chord at each
+        -- corner): the union rounds its nodes by far less, so none of the
+        -- smaller polygon's edge ends up outside.
+        polygon := CASE WHEN polygon IS NULL THEN _trsp_buffer(s.snapped_point, buffer_width, geographic)
+                        ELSE ST_Buffer(polygon, CASE WHEN geographic THEN 1e-8 ELSE 1e-3 END, 'quad_segs=1') END;
+        IF b.area IS NOT NULL THEN
+            polygon := ST_Union(b.area, polygon);
         END IF;
-        previous_budget := b.budget;
-        result := result || (b.budget_index, b.budget, polygon)::isochrone_result;
+        result := result || (NULL, b.budget, polygon)::isochrone_result;
     END LOOP;
-    RETURN QUERY SELECT * FROM unnest(result) r ORDER BY r.budget_index;
+    RETURN QUERY SELECT u.i::int4, u.v, r.geom
+                 FROM unnest(budgets) WITH ORDINALITY AS u(v, i) JOIN unnest(result) r ON r.budget = u.v
+                 ORDER BY u.i;
 END $$;
 
 COMMENT ON TYPE reached_edge_result IS
