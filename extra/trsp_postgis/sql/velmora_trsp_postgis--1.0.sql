@@ -250,6 +250,17 @@ LANGUAGE sql IMMUTABLE AS $$
                   CASE WHEN has_reverse_cost THEN ', q.reverse_cost' ELSE '' END, edges_sql)
 $$;
 
+-- The part of a line from line position a to line position b, oriented
+-- from a to b; a = b gives a line of two equal points.
+CREATE FUNCTION _trsp_part(line geometry, a float8, b float8) RETURNS geometry
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN a = 0 AND b = 1 THEN line
+                WHEN a = 1 AND b = 0 THEN ST_Reverse(line)
+                WHEN a = b THEN ST_MakeLine(ST_LineInterpolatePoint(line, a), ST_LineInterpolatePoint(line, a))
+                WHEN a < b THEN ST_LineSubstring(line, a, b)
+                ELSE ST_Reverse(ST_LineSubstring(line, b, a)) END
+$$;
+
 -- The travelled part of every step of one or more paths.  The steps come
 -- as parallel arrays in path order; each row carries its path's start and
 -- end: the position passed to the edge form (at) and on the line
@@ -307,13 +318,7 @@ BEGIN
                    CASE WHEN d.to_end THEN d.end_line_at WHEN d.forward THEN 1 ELSE 0 END AS b
             FROM directed d)
         SELECT p.path_id, p.seq::int4, p.vertex_id, p.edge_id, p.cost, p.so_far,
-               CASE WHEN p.forward IS NULL THEN NULL
-                    WHEN p.a = 0 AND p.b = 1 THEN p.line
-                    WHEN p.a = 1 AND p.b = 0 THEN ST_Reverse(p.line)
-                    WHEN p.a = p.b THEN ST_MakeLine(ST_LineInterpolatePoint(p.line, p.a),
-                                                    ST_LineInterpolatePoint(p.line, p.a))
-                    WHEN p.a < p.b THEN ST_LineSubstring(p.line, p.a, p.b)
-                    ELSE ST_Reverse(ST_LineSubstring(p.line, p.b, p.a)) END
+               CASE WHEN p.forward IS NOT NULL THEN _trsp_part(p.line, p.a, p.b) END
         FROM parts p ORDER BY p.k $q$,
         edges_sql, CASE WHEN has_reverse_cost THEN 'q.reverse_cost::float8' ELSE '-1::float8' END)
     USING path_ids, vertex_ids, edge_ids, costs, start_at, start_line_at, end_at, end_line_at;
@@ -477,3 +482,240 @@ COMMENT ON FUNCTION turn_restrict_shortest_path_point(text, geometry[], geometry
 
 COMMENT ON FUNCTION turn_restrict_shortest_path_line(text, geometry, geometry, bool, bool, text, float8) IS
 'The route of turn_restrict_shortest_path_point as one LineString: the travelled parts joined end to start.';
+
+-- What can be reached from a point: the core's driving distance from the
+-- snapped point, with the reached part of every traversal as geometry,
+-- and isochrones built from those parts.
+
+-- One traversal reached from a point: the row of turn_restrict_driving_distance
+-- and the part of the edge within the budget, oriented in the direction of
+-- travel (NULL for an edge without geometry).
+CREATE TYPE reached_edge_result AS (
+    edge_id     int4,
+    forward     bool,
+    from_vertex int4,
+    start_cost  float8,
+    end_cost    float8,
+    fraction    float8,
+    geom        geometry
+);
+
+CREATE TYPE isochrone_result AS (
+    budget_index int4,
+    budget       float8,
+    geom         geometry
+);
+
+-- The line position of the place a fraction `at` of the edge's length in
+-- metres from its start, the inverse of what the snap computes.  On the
+-- sphere segment by segment (a segment's metres are near enough linear in
+-- its coordinates); in the plane the two are the same.
+CREATE FUNCTION _trsp_line_at(line geometry, at float8, geographic bool) RETURNS float8
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN NOT geographic OR at <= 0 OR at >= 1 THEN at ELSE coalesce((
+        WITH segments AS (
+            SELECT d.path[1] AS k, ST_Length(d.geom) AS planar, ST_Length(d.geom::geography, false) AS metres
+            FROM ST_DumpSegments(line) d),
+        runs AS (
+            SELECT s.*, sum(s.planar) OVER w - s.planar AS planar_before, sum(s.metres) OVER w - s.metres AS metres_before,
+                   sum(s.planar) OVER () AS planar_total, sum(s.metres) OVER () AS metres_total
+            FROM segments s WINDOW w AS (ORDER BY s.k))
+        SELECT least(1, greatest(0, (r.planar_before + r.planar * least(1, greatest(0,
+                   (at * r.metres_total - r.metres_before) / r.metres))) / nullif(r.planar_total, 0)))
+        FROM runs r WHERE r.metres > 0 AND r.metres_before + r.metres >= at * r.metres_total
+        ORDER BY r.k LIMIT 1), at) END
+$$;
+
+-- The budgets, checked: a one-dimensional array of numbers 0 or more
+-- (Infinity included).  label names them in errors.
+CREATE FUNCTION _trsp_budgets(fn text, label text, budgets float8[]) RETURNS void
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    bad_index int8;
+    bad float8;
+BEGIN
+    IF array_ndims(budgets) > 1 THEN
+        RAISE EXCEPTION '%(): the % array must be one-dimensional', fn, label USING ERRCODE = '2202E';
+    END IF;
+    SELECT u.i, u.v INTO bad_index, bad FROM unnest(budgets) WITH ORDINALITY AS u(v, i)
+    WHERE u.v IS NULL OR u.v < 0 OR u.v = 'NaN' ORDER BY u.i LIMIT 1;
+    IF bad_index IS NULL THEN
+        RETURN;
+    ELSIF bad IS NULL THEN
+        RAISE EXCEPTION '%(): % % is NULL', fn, label, bad_index USING ERRCODE = '22004';
+    ELSE
+        RAISE EXCEPTION '%(): % % must be 0 or more, not %', fn, label, bad_index, bad USING ERRCODE = '22023';
+    END IF;
+END $$;
+
+-- Every traversal reached from the snapped point s within each budget,
+-- from one core call with the largest budget.  Within a smaller budget b a
+-- traversal is reached when it can be begun within b and some of it is,
+-- or when it ends within b (as the core lists it), and its share is
+-- (b - start_cost) / (end_cost - start_cost) up to 1.  The part's
+-- geometry starts where the traversal does: at the vertex it leaves, or
+-- at the point for the part of the point's own edge.
+CREATE FUNCTION _trsp_reach(edges_sql text, s snap_result, budgets float8[], directed bool,
+                            has_reverse_cost bool, restrictions_sql text)
+RETURNS TABLE (budget_index int4, edge_id int4, forward bool, from_vertex int4, start_cost float8,
+               end_cost float8, fraction float8, geom geometry)
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    largest float8 := (SELECT max(u) FROM unnest(budgets) u);
+    geographic bool := _trsp_geographic(_trsp_edge_srid(edges_sql));
+BEGIN
+    IF largest IS NULL THEN
+        RETURN;
+    END IF;
+    RETURN QUERY EXECUTE format($q$
+        WITH reach AS (
+            SELECT r.* FROM turn_restrict_driving_distance(%2$L, ARRAY[$1], ARRAY[$2], $3, $4, $5, $6)
+                 WITH ORDINALITY AS r(start_edge, start_position, edge_id, forward, from_vertex, start_cost,
+                                      end_cost, fraction, k)),
+        per_budget AS (
+            SELECT b.i::int4 AS budget_index, r.*,
+                   CASE WHEN b.v = $3 THEN r.fraction
+                        WHEN r.end_cost <= b.v THEN 1
+                        ELSE least(1, greatest(0, (b.v - r.start_cost) / (r.end_cost - r.start_cost))) END AS share
+            FROM unnest($7) WITH ORDINALITY AS b(v, i)
+            JOIN reach r ON r.start_cost < b.v OR r.end_cost <= b.v),
+        edges AS (
+            SELECT DISTINCT ON (q.id) q.id::int4 AS id, q.geom
+            FROM (%1$s) q WHERE q.id = ANY(ARRAY(SELECT DISTINCT r.edge_id FROM reach r))),
+        -- Where each part starts and ends, as fractions of the edge's
+        -- length from its source; from the point, its own line position.
+        parts AS (
+            SELECT p.*, e.geom AS line,
+                   CASE WHEN e.geom IS NULL OR GeometryType(e.geom) = 'LINESTRING' THEN e.geom
+                        ELSE _trsp_raise(NULL::geometry, '22023', format(
+                            'Error, edge %%s has a %%s geometry, ''geom'' must be a LineString',
+                            e.id, GeometryType(e.geom))) END AS checked,
+                   CASE WHEN p.from_vertex = -1 THEN $8 WHEN p.forward THEN 0 ELSE 1 END AS line_from,
+                   CASE WHEN p.from_vertex <> -1 THEN CASE WHEN p.forward THEN p.share ELSE 1 - p.share END
+                        WHEN p.forward THEN $2 + p.share * (1 - $2)
+                        ELSE $2 - p.share * $2 END AS to_at
+            FROM per_budget p LEFT JOIN edges e ON e.id = p.edge_id)
+        SELECT p.budget_index, p.edge_id, p.forward, p.from_vertex, p.start_cost, p.end_cost, p.share,
+               CASE WHEN p.checked IS NOT NULL THEN
+                   _trsp_part(p.checked, p.line_from,
+                              CASE WHEN p.share = 1 AND p.from_vertex <> -1 THEN 1 - p.line_from
+                                   WHEN p.share = 1 THEN CASE WHEN p.forward THEN 1 ELSE 0 END
+                                   WHEN p.share = 0 THEN p.line_from
+                                   ELSE _trsp_line_at(p.checked, p.to_at, $9) END) END
+        FROM parts p ORDER BY p.budget_index, p.k $q$,
+        edges_sql, _trsp_core_sql(edges_sql, has_reverse_cost))
+    USING s.edge_id, s.position, largest, directed, has_reverse_cost, restrictions_sql, budgets,
+          s.line_position, geographic;
+END $$;
+
+-- A buffer of width metres: on the sphere through the geography type (a
+-- planar projection PostGIS picks for the extent), else in the SRID's units.
+CREATE FUNCTION _trsp_buffer(g geometry, width float8, geographic bool) RETURNS geometry
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN geographic THEN ST_Buffer(g::geography, width)::geometry ELSE ST_Buffer(g, width) END
+$$;
+
+CREATE FUNCTION turn_restrict_reached_edges(
+    edges_sql        text,
+    start_point      geometry,
+    max_cost         float8,
+    directed         bool,
+    has_reverse_cost bool,
+    restrictions_sql text DEFAULT NULL,
+    max_distance     float8 DEFAULT 500)
+RETURNS SETOF reached_edge_result
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    fn constant text := 'turn_restrict_reached_edges';
+    s snap_result;
+BEGIN
+    PERFORM _trsp_require(fn, ARRAY[edges_sql, start_point::text, max_cost::text, directed::text,
+                                    has_reverse_cost::text]);
+    IF max_cost < 0 OR max_cost = 'NaN' THEN
+        RAISE EXCEPTION '%(): max_cost must be 0 or more, not %', fn, max_cost USING ERRCODE = '22023';
+    END IF;
+    s := (_trsp_snap_all(fn, 'start point', false, edges_sql, ARRAY[start_point], has_reverse_cost, max_distance))[1];
+    RETURN QUERY SELECT r.edge_id, r.forward, r.from_vertex, r.start_cost, r.end_cost, r.fraction, r.geom
+                 FROM _trsp_reach(edges_sql, s, ARRAY[max_cost], directed, has_reverse_cost, restrictions_sql) r;
+END $$;
+
+-- Each budget's polygon is the union of the buffer of its reached parts
+-- and of the snapped point, buffer_width metres wide, and of the polygon
+-- of the next smaller budget: so it covers every point reachable within
+-- it, and the polygons of larger budgets cover those of smaller ones by
+-- construction, not by the chance of two buffers' rounding.
+CREATE FUNCTION turn_restrict_isochrones(
+    edges_sql        text,
+    start_point      geometry,
+    budgets          float8[],
+    directed         bool,
+    has_reverse_cost bool,
+    restrictions_sql text DEFAULT NULL,
+    max_distance     float8 DEFAULT 500,
+    buffer_width     float8 DEFAULT 20)
+RETURNS SETOF isochrone_result
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    fn constant text := 'turn_restrict_isochrones';
+    s snap_result;
+    geographic bool;
+    distinct_budgets float8[];
+    polygon geometry;
+    result isochrone_result[] := '{}';
+    b record;
+BEGIN
+    PERFORM _trsp_require(fn, ARRAY[edges_sql, start_point::text, budgets::text, directed::text,
+                                    has_reverse_cost::text]);
+    PERFORM _trsp_budgets(fn, 'budget', budgets);
+    -- NaN sorts above every number here, and would reach the buffer.
+    IF buffer_width IS NULL OR NOT buffer_width > 0 OR buffer_width IN ('NaN', 'Infinity') THEN
+        RAISE EXCEPTION '%(): buffer_width must be a number of metres more than 0, not %', fn,
+            coalesce(buffer_width::text, 'NULL') USING ERRCODE = '22023';
+    END IF;
+    s := (_trsp_snap_all(fn, 'start point', false, edges_sql, ARRAY[start_point], has_reverse_cost, max_distance))[1];
+    geographic := _trsp_geographic(ST_SRID(s.snapped_point));
+    -- Each distinct budget once, smallest first.  A level buffers only the
+    -- parts that grew since the level before (the rest is inside its
+    -- polygon already), each on its own, and unites them in one cascaded
+    -- union: far cheaper than one buffer of every part at once.
+    distinct_budgets := ARRAY(SELECT DISTINCT u FROM unnest(budgets) u ORDER BY u);
+    FOR b IN
+        WITH reach AS (SELECT * FROM _trsp_reach(edges_sql, s, distinct_budgets, directed, has_reverse_cost,
+                                                 restrictions_sql)),
+        grown AS (
+            SELECT r.budget_index, r.geom FROM reach r
+            LEFT JOIN reach before ON before.budget_index = r.budget_index - 1 AND before.edge_id = r.edge_id
+                                  AND before.forward = r.forward AND before.from_vertex = r.from_vertex
+            WHERE r.geom IS NOT NULL AND (before.fraction IS NULL OR r.fraction > before.fraction))
+        SELECT l.i::int4 AS level, l.v AS budget,
+               (SELECT ST_Union(_trsp_buffer(g.geom, buffer_width, geographic)) FROM grown g
+                WHERE g.budget_index = l.i) AS area
+        FROM unnest(distinct_budgets) WITH ORDINALITY AS l(v, i)
+        ORDER BY l.i
+    LOOP
+        -- The smaller polygon grown by about a millimetre (a chord at each
+        -- corner): the union rounds its nodes by far less, so none of the
+        -- smaller polygon's edge ends up outside.
+        polygon := CASE WHEN polygon IS NULL THEN _trsp_buffer(s.snapped_point, buffer_width, geographic)
+                        ELSE ST_Buffer(polygon, CASE WHEN geographic THEN 1e-8 ELSE 1e-3 END, 'quad_segs=1') END;
+        IF b.area IS NOT NULL THEN
+            polygon := ST_Union(b.area, polygon);
+        END IF;
+        result := result || (NULL, b.budget, polygon)::isochrone_result;
+    END LOOP;
+    RETURN QUERY SELECT u.i::int4, u.v, r.geom
+                 FROM unnest(budgets) WITH ORDINALITY AS u(v, i) JOIN unnest(result) r ON r.budget = u.v
+                 ORDER BY u.i;
+END $$;
+
+COMMENT ON TYPE reached_edge_result IS
+'One traversal reached from a point: the row of turn_restrict_driving_distance (fraction: the share of the traversal within the budget) and geom, the part of the edge within the budget, oriented in the direction of travel.';
+
+COMMENT ON TYPE isochrone_result IS
+'One isochrone: budget_index numbers the budget in its array, geom is the area reachable within it (a Polygon or MultiPolygon in the edges'' SRID).';
+
+COMMENT ON FUNCTION turn_restrict_reached_edges(text, geometry, float8, bool, bool, text, float8) IS
+'Every edge traversal that can be begun within max_cost from the place of start_point (snapped as the route functions snap), with the part of the edge within the budget as a LineString, for drawing.';
+
+COMMENT ON FUNCTION turn_restrict_isochrones(text, geometry, float8[], bool, bool, text, float8, float8) IS
+'One polygon per budget: the reached parts of the network from the place of start_point within it, buffered by buffer_width metres (default 20) and united with the polygons of the smaller budgets; one reach call with the largest budget.';
