@@ -22,6 +22,18 @@ report_out_of_memory(void)
 }
 
 void
+check_span_of_ids(int32 smallest, int32 largest)
+{
+    if ((int64) largest - smallest > PG_INT32_MAX)
+        ereport(ERROR,
+                (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
+                 errmsg("Error, vertex ids from %d to %d span more than %d",
+                        smallest, largest, PG_INT32_MAX),
+                 errdetail("The vertex ids of one request may differ by at most %d.",
+                           PG_INT32_MAX)));
+}
+
+void
 check_vertex_span(const edge *edges, int32 edge_count)
 {
     int32       smallest = PG_INT32_MAX;
@@ -33,13 +45,7 @@ check_vertex_span(const edge *edges, int32 edge_count)
         smallest = Min(smallest, Min(edges[i].source, edges[i].target));
         largest = Max(largest, Max(edges[i].source, edges[i].target));
     }
-    if ((int64) largest - smallest > PG_INT32_MAX)
-        ereport(ERROR,
-                (errcode(ERRCODE_PROGRAM_LIMIT_EXCEEDED),
-                 errmsg("Error, vertex ids from %d to %d span more than %d",
-                        smallest, largest, PG_INT32_MAX),
-                 errdetail("The vertex ids of one request may differ by at most %d.",
-                           PG_INT32_MAX)));
+    check_span_of_ids(smallest, largest);
 }
 
 void *

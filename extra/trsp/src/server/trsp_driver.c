@@ -66,24 +66,29 @@ report_not_found(const char *message)
              errmsg("%s", message)));
 }
 
-/* How many edges hold the start and the end. */
+/* How many edges hold the start and the end, and the span of the vertex
+ * ids, found in one pass over the records. */
 typedef struct edge_survey
 {
     int32       start_found;
     int32       end_found;
+    int32       smallest;
+    int32       largest;
 } edge_survey;
 
 static edge_survey
 survey_edges(const edge *edges, int32 edge_count, bool dovertex,
              int32 start_id, int32 end_id)
 {
-    edge_survey survey = {0, 0};
+    edge_survey survey = {0, 0, PG_INT32_MAX, PG_INT32_MIN};
     int32       i;
 
     for (i = 0; i < edge_count; i++)
     {
         const edge *e = &edges[i];
 
+        survey.smallest = Min(survey.smallest, Min(e->source, e->target));
+        survey.largest = Max(survey.largest, Max(e->source, e->target));
         if (dovertex)
         {
             survey.start_found += (e->source == start_id || e->target == start_id);
@@ -184,8 +189,8 @@ compute_trsp(char *sql, bool dovertex,
      * so the ids are passed as they are and the rows come back with them;
      * the span limit of 32-bit ids relative to the smallest one stays.
      */
-    check_vertex_span(r.edges, r.edge_count);
     survey = survey_edges(r.edges, r.edge_count, dovertex, start_id, end_id);
+    check_span_of_ids(survey.smallest, survey.largest);
     if (survey.start_found == 0)
         report_not_found("Start id was not found.");
     if (survey.end_found == 0)

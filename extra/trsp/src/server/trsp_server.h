@@ -128,6 +128,8 @@ extern void *copy_to_server(MemoryContext target, const void *engine_array, Size
 
 /* Raises the span error when vertex ids differ by more than int4 allows. */
 extern void check_vertex_span(const edge *edges, int32 edge_count);
+/* The same for the smallest and largest vertex id of a request. */
+extern void check_span_of_ids(int32 smallest, int32 largest);
 
 /* settings.c */
 extern int  velmora_trsp_max_threads;
