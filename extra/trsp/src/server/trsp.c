@@ -36,14 +36,19 @@ text_to_string(Datum value)
 void
 check_not_null(FunctionCallInfo fcinfo, const int *arguments, int count)
 {
+    check_arguments_not_null(fcinfo, "turn_restrict_shortest_path", arguments, count);
+}
+
+void
+check_arguments_not_null(FunctionCallInfo fcinfo, const char *function, const int *arguments, int count)
+{
     int         i;
 
     for (i = 0; i < count; i++)
         if (PG_ARGISNULL(arguments[i]))
             ereport(ERROR,
                     (errcode(ERRCODE_NULL_VALUE_NOT_ALLOWED),
-                     errmsg("turn_restrict_shortest_path(): Argument %i may not be NULL",
-                            arguments[i] + 1)));
+                     errmsg("%s(): Argument %i may not be NULL", function, arguments[i] + 1)));
 }
 
 /* The restriction query, or NULL when the argument is NULL or empty. */

@@ -41,18 +41,6 @@ static const Oid edge_traversal_columns[] =
 static const Oid vertex_vertex_columns[] = {INT4OID, INT4OID, FLOAT8OID};
 static const Oid edge_vertex_columns[] = {INT4OID, FLOAT8OID, INT4OID, FLOAT8OID};
 
-static void
-check_arguments_not_null(FunctionCallInfo fcinfo, const char *function, const int *arguments, int count)
-{
-    int         i;
-
-    for (i = 0; i < count; i++)
-        if (PG_ARGISNULL(arguments[i]))
-            ereport(ERROR,
-                    (errcode(ERRCODE_NULL_VALUE_NOT_ALLOWED),
-                     errmsg("%s(): Argument %i may not be NULL", function, arguments[i] + 1)));
-}
-
 /* A budget is a number of 0 or more; +Infinity reaches everything. */
 static double
 budget_argument(FunctionCallInfo fcinfo, const char *function, int argument)

@@ -39,6 +39,9 @@ typedef struct record_reader
 /* trsp.c: argument and result helpers shared by the SQL functions */
 extern char *text_to_string(Datum value);
 extern void check_not_null(FunctionCallInfo fcinfo, const int *arguments, int count);
+/* The same, the error naming `function`. */
+extern void check_arguments_not_null(FunctionCallInfo fcinfo, const char *function,
+                                     const int *arguments, int count);
 extern char *restriction_query(FunctionCallInfo fcinfo, int argument);
 /* A position outside 0 .. 1 means the middle of the edge. */
 extern double effective_position(double position);
