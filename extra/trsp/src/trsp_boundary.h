@@ -56,7 +56,10 @@ typedef enum trsp_status
     TRSP_INTERRUPTED,           /* TRSP_INTERRUPTED_MESSAGE */
     TRSP_MEMORY_LIMIT,          /* TRSP_MEMORY_LIMIT_MESSAGE */
     TRSP_OUT_OF_MEMORY,         /* "Out of memory" */
-    TRSP_UNEXPECTED             /* "Unexpected failure in the search engine" */
+    TRSP_UNEXPECTED,            /* "Unexpected failure in the search engine" */
+    TRSP_WRITE_FAILED,          /* "Could not write the prepared network" */
+    TRSP_BAD_IMAGE,             /* "Prepared network is damaged or of another version" */
+    TRSP_NEGATIVE_TURN_COST     /* "Landmarks need turn costs of 0 or more" */
 } trsp_status;
 
 /* The text of a status; "" for TRSP_OK.  Never NULL. */
@@ -133,6 +136,13 @@ typedef struct trsp_call
      */
     trsp_u_turns u_turns;
     double   u_turn_cost;
+    /*
+     * On a prepared network with landmarks, a route from one vertex to one
+     * vertex searches towards the target with their lower bounds (A*):
+     * the same total cost, and rows that may differ only between routes
+     * of equal cost.  Ignored everywhere else.
+     */
+    bool     use_landmarks;
     /* NULL: the records stay the caller's until the call returns. */
     trsp_input_release input_release;
     void    *input_release_context;
@@ -319,6 +329,80 @@ void trsp_reach_free(trsp_reach_result *result);
 void trsp_set_memory_cache(uint64_t bytes);
 /* Bytes kept between requests now. */
 uint64_t trsp_memory_cache_bytes(void);
+
+/*
+ * Prepared networks.  A network is built once into an image: one block of
+ * bytes without a pointer in it, so that any process can search it where
+ * it maps it (read only), and any number of processes and threads at once.
+ * The image holds the graph, the rule table (built under the call's
+ * exact_via_chains, which it keeps) and, optionally, landmarks.
+ */
+typedef struct trsp_network trsp_network;
+
+/* Receives the image in pieces, in order; must not raise an error or call
+ * the engine.  false: the write failed (the build ends TRSP_WRITE_FAILED). */
+typedef bool (*trsp_image_writer)(void *context, const void *bytes, uint64_t length);
+
+typedef struct trsp_network_summary
+{
+    uint64_t image_bytes;
+    int64_t  edge_count;      /* stored edges (the first row of an id wins) */
+    int64_t  vertex_count;
+    int64_t  rule_count;      /* restriction records */
+    int32_t  landmark_count;  /* 0: none */
+    bool     exact_via_chains; /* the mode its rule table was built under */
+    bool     has_long_rules;  /* a rule with two or more via edges: the mode matters */
+} trsp_network_summary;
+
+/* Requests for landmarks: as many as fit the network (none when some turn
+ * cost is negative), or none. */
+#define TRSP_LANDMARKS_AUTO (-1)
+#define TRSP_LANDMARKS_NONE 0
+
+/*
+ * Builds the image of the records and writes it through `writer`.
+ * landmarks: TRSP_LANDMARKS_AUTO, TRSP_LANDMARKS_NONE or a count (1 to
+ * 64); a count on a network with a negative turn cost ends with
+ * TRSP_NEGATIVE_TURN_COST.  The memory limit covers the build; the
+ * interrupt check is polled.  *summary is filled on TRSP_OK.
+ */
+trsp_status trsp_network_build(trsp_call *call, const edge *edges, uint32_t edge_count,
+                               const restriction *restricts, int32_t restrict_count,
+                               int32_t landmarks, trsp_image_writer writer, void *writer_context,
+                               trsp_network_summary *summary);
+
+/*
+ * Opens an image of `length` bytes at `image` (8-byte aligned; a mapping
+ * is), which must stay readable and unchanged until trsp_network_close.
+ * Checks its header and the sizes of its parts: TRSP_BAD_IMAGE when they
+ * do not fit.  The opened network copies nothing of the image.
+ */
+trsp_status trsp_network_open(const void *image, uint64_t length, trsp_network **network);
+void trsp_network_close(trsp_network *network);
+void trsp_network_describe(const trsp_network *network, trsp_network_summary *summary);
+
+/*
+ * The requests above on a prepared network: the same rows as the reading
+ * entry points give for the records it was built from (with
+ * use_landmarks, see trsp_call).  The network's own via-chain mode holds,
+ * whatever the call's exact_via_chains; input_release is not called; the
+ * memory limit covers what the request holds besides the image.
+ */
+trsp_status trsp_network_route_vertices(trsp_call *call, const trsp_network *network,
+                                        int32_t start_vertex, int32_t end_vertex,
+                                        path_element **path, int32_t *path_count);
+trsp_status trsp_network_route_edges(trsp_call *call, const trsp_network *network,
+                                     int32_t start_edge, double start_pos,
+                                     int32_t end_edge, double end_pos,
+                                     path_element **path, int32_t *path_count);
+trsp_status trsp_network_route_batch(trsp_call *call, const trsp_network *network,
+                                     bool dovertex, const trsp_request *requests,
+                                     int32_t request_count, bool keep_rows, int32_t threads,
+                                     trsp_batch_result *result, int32_t *failed_request);
+trsp_status trsp_network_reach(trsp_call *call, const trsp_network *network,
+                               bool dovertex, const trsp_reach_start *starts, int32_t start_count,
+                               double max_cost, bool service_areas, int32_t threads,
+                               trsp_reach_result *result, int32_t *failed_start);
 
 #ifdef __cplusplus
 }

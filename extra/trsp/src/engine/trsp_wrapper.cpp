@@ -259,6 +259,9 @@ extern "C" const char *trsp_status_message(trsp_status status)
     case TRSP_INTERRUPTED: return TRSP_INTERRUPTED_MESSAGE;
     case TRSP_MEMORY_LIMIT: return TRSP_MEMORY_LIMIT_MESSAGE;
     case TRSP_OUT_OF_MEMORY: return trsp_engine::kOutOfMemory;
+    case TRSP_WRITE_FAILED: return "Could not write the prepared network";
+    case TRSP_BAD_IMAGE: return "Prepared network is damaged or of another version";
+    case TRSP_NEGATIVE_TURN_COST: return "Landmarks need turn costs of 0 or more";
     case TRSP_UNEXPECTED: break;
     }
     return trsp_engine::kUnexpected;
