@@ -380,6 +380,9 @@ trsp_status trsp_network_build(trsp_call *call, const edge *edges, uint32_t edge
 trsp_status trsp_network_open(const void *image, uint64_t length, trsp_network **network);
 void trsp_network_close(trsp_network *network);
 void trsp_network_describe(const trsp_network *network, trsp_network_summary *summary);
+/* Whether some stored edge of the network ends at the vertex, or has the id. */
+bool trsp_network_has_vertex(const trsp_network *network, int32_t vertex_id);
+bool trsp_network_has_edge(const trsp_network *network, int32_t edge_id);
 
 /*
  * The requests above on a prepared network: the same rows as the reading

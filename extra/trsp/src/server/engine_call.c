@@ -119,6 +119,7 @@ run_engine_request(const engine_request *request)
         call.exact_via_chains = velmora_trsp_exact_via_chains;
         call.u_turns = (trsp_u_turns) velmora_trsp_u_turns;
         call.u_turn_cost = velmora_trsp_u_turn_cost;
+        call.use_landmarks = velmora_trsp_landmarks;
         call.input_release = request->input_release;
         call.input_release_context = request->input_release_context;
         status = request->run(&call, request->context);

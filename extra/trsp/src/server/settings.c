@@ -75,6 +75,21 @@ bool        velmora_trsp_exact_via_chains = false;
 int         velmora_trsp_u_turns = TRSP_U_TURNS_NEVER;
 double      velmora_trsp_u_turn_cost = 0.0;
 
+/*
+ * velmora_trsp.prepared_memory (kB): the most that all prepared networks
+ * of this server may take together, in every database; preparing or
+ * refreshing past it fails.  Superusers set it (per session, or for the
+ * server in postgresql.conf): ordinary roles must not be able to lift the
+ * bound that keeps them from filling the data directory and memory.
+ * velmora_trsp.landmarks: whether a route between two vertices on a
+ * prepared network searches with its landmarks (the same total cost; the
+ * rows may differ from the plain search's between routes of equal cost).
+ */
+#define PREPARED_MEMORY_DEFAULT_KB (1024 * 1024)
+
+int         velmora_trsp_prepared_memory = PREPARED_MEMORY_DEFAULT_KB;
+bool        velmora_trsp_landmarks = true;
+
 static const struct config_enum_entry u_turn_options[] = {
     {"never", TRSP_U_TURNS_NEVER, false},
     {"dead_ends", TRSP_U_TURNS_DEAD_ENDS, false},
@@ -171,5 +186,21 @@ _PG_init(void)
                              0.0, 0.0, DBL_MAX,
                              PGC_USERSET, 0,
                              check_u_turn_cost, NULL, NULL);
+    DefineCustomIntVariable("velmora_trsp.prepared_memory",
+                            "Most memory all prepared networks of this server may take together.",
+                            "Preparing or refreshing a network past it fails.",
+                            &velmora_trsp_prepared_memory,
+                            PREPARED_MEMORY_DEFAULT_KB, 0, MAX_KILOBYTES,
+                            PGC_SUSET, GUC_UNIT_KB,
+                            NULL, NULL, NULL);
+    DefineCustomBoolVariable("velmora_trsp.landmarks",
+                             "Routes between two vertices on a prepared network search with its landmarks.",
+                             "The same total cost as the plain search; the rows may differ between "
+                             "routes of equal cost.",
+                             &velmora_trsp_landmarks,
+                             true,
+                             PGC_USERSET,
+                             0,
+                             NULL, NULL, NULL);
     MarkGUCPrefixReserved("velmora_trsp");
 }

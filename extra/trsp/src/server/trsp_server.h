@@ -141,6 +141,8 @@ extern int  velmora_trsp_memory_cache;  /* kB */
 extern bool velmora_trsp_exact_via_chains;
 extern int  velmora_trsp_u_turns;       /* a trsp_u_turns */
 extern double velmora_trsp_u_turn_cost;
+extern int  velmora_trsp_prepared_memory;  /* kB */
+extern bool velmora_trsp_landmarks;
 /* velmora_trsp.max_memory in bytes; 0 for no limit. */
 extern uint64 velmora_trsp_max_memory_bytes(void);
 
