@@ -92,7 +92,7 @@ SELECT n.name, n.owner, n.edges, n.vertices, n.restrictions, n.bytes,
        round(n.bytes::numeric / greatest(n.edges, 1), 1) AS bytes_per_edge,
        n.landmarks, n.exact_via_chains, n.prepared_at,
        (SELECT CASE WHEN bool_or(c.oid IS NULL) THEN NULL
-                    ELSE bool_or(pg_relation_filenode(c.oid) IS DISTINCT FROM r.file
+                    ELSE bool_or(c.relfilenode <> r.file
                                  OR pg_stat_get_tuples_inserted(c.oid) + pg_stat_get_tuples_updated(c.oid)
                                     + pg_stat_get_tuples_deleted(c.oid) <> r.writes) END
           FROM unnest(n.relations, n.relation_files, n.relation_writes) AS r(relid, file, writes)

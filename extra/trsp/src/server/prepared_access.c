@@ -36,6 +36,20 @@ is_added_function(Oid function, void *context)
     return function >= FirstNormalObjectId;
 }
 
+/* The relation's file as pg_class names it; 0 for a view. */
+static Oid
+relation_file(Oid relid)
+{
+    HeapTuple   tuple = SearchSysCache1(RELOID, ObjectIdGetDatum(relid));
+    Oid         file;
+
+    if (!HeapTupleIsValid(tuple))
+        return InvalidOid;
+    file = ((Form_pg_class) GETSTRUCT(tuple))->relfilenode;
+    ReleaseSysCache(tuple);
+    return file;
+}
+
 static bool
 has_row_security(Oid relid)
 {
@@ -67,7 +81,7 @@ relation_entry(network_header *header, Oid relid, Oid check_as)
     memset(entry, 0, sizeof(*entry));
     entry->relid = relid;
     entry->check_as = check_as;
-    entry->filenode = DatumGetObjectId(DirectFunctionCall1(pg_relation_filenode, ObjectIdGetDatum(relid)));
+    entry->filenode = relation_file(relid);
     entry->writes = DatumGetInt64(DirectFunctionCall1(pg_stat_get_tuples_inserted, ObjectIdGetDatum(relid))) +
         DatumGetInt64(DirectFunctionCall1(pg_stat_get_tuples_updated, ObjectIdGetDatum(relid))) +
         DatumGetInt64(DirectFunctionCall1(pg_stat_get_tuples_deleted, ObjectIdGetDatum(relid)));

@@ -8,6 +8,7 @@
 #include "prepared_network.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include "miscadmin.h"
 #include "storage/fd.h"
 #include "utils/builtins.h"
+#include "utils/syscache.h"
 
 static const char network_magic[8] = "VMNETW1";
 
@@ -299,6 +301,12 @@ bytes_of_all_networks(const char *except)
         if (strspn(database->d_name, "0123456789") != strlen(database->d_name) || database->d_name[0] == '\0')
             continue;
         dir_path = psprintf("%s/%s", NETWORK_DIRECTORY, database->d_name);
+        /* The networks of a dropped database can never be used again. */
+        if (!SearchSysCacheExists1(DATABASEOID, ObjectIdGetDatum(atooid(database->d_name))))
+        {
+            (void) rmtree(dir_path, true);
+            continue;
+        }
         dir = AllocateDir(dir_path);
         while ((entry = ReadDir(dir, dir_path)) != NULL)
         {
@@ -372,6 +380,34 @@ put_in_place(const network_source *source, const char *temporary, const char *pa
     CloseTransientFile(lock);
 }
 
+/*
+ * Removes the temporary files that backends which died while writing a
+ * network left in this database's directory: "<name>.<pid>.tmp" of a pid
+ * that is no longer running.
+ */
+static void
+remove_leftovers(const char *directory)
+{
+    DIR        *dir = AllocateDir(directory);
+    struct dirent *entry;
+
+    while ((entry = ReadDir(dir, directory)) != NULL)
+    {
+        size_t      length = strlen(entry->d_name);
+        const char *pid_start;
+        long        pid;
+
+        if (length < 5 || strcmp(entry->d_name + length - 4, ".tmp") != 0)
+            continue;
+        for (pid_start = entry->d_name + length - 4; pid_start > entry->d_name && isdigit((unsigned char) pid_start[-1]);)
+            pid_start--;
+        pid = strtol(pid_start, NULL, 10);
+        if (pid > 0 && pid != MyProcPid && kill((pid_t) pid, 0) < 0 && errno == ESRCH)
+            (void) unlink(psprintf("%s/%s", directory, entry->d_name));
+    }
+    FreeDir(dir);
+}
+
 void
 store_network(const network_source *source, bool replace)
 {
@@ -384,6 +420,7 @@ store_network(const network_source *source, bool replace)
 
     make_directory(NETWORK_DIRECTORY);
     make_directory(directory);
+    remove_leftovers(directory);
     header->database = MyDatabaseId;
     header->owner = source->owner;
     header->prepared_at = GetCurrentTimestamp();
