@@ -88,7 +88,7 @@ LANGUAGE C STRICT VOLATILE PARALLEL UNSAFE;
 -- deletes) or their files (TRUNCATE, VACUUM FULL) have changed since the
 -- network was read; NULL when a relation is gone.
 CREATE VIEW prepared_networks AS
-SELECT n.name, n.owner, n.edges, n.vertices, n.restrictions, n.bytes,
+SELECT n.name::text AS name, n.owner, n.edges, n.vertices, n.restrictions, n.bytes,
        round(n.bytes::numeric / greatest(n.edges, 1), 1) AS bytes_per_edge,
        n.landmarks, n.exact_via_chains, n.prepared_at,
        (SELECT CASE WHEN bool_or(c.oid IS NULL) THEN NULL

@@ -71,7 +71,7 @@ turn_restrict_prepare_network(PG_FUNCTION_ARGS)
     source.has_reverse_cost = PG_GETARG_BOOL(3);
     source.landmarks = PG_ARGISNULL(4) ? TRSP_LANDMARKS_AUTO : PG_GETARG_INT32(4);
     source.owner = GetUserId();
-    if (source.landmarks < 0 || source.landmarks > MAX_LANDMARKS)
+    if (!PG_ARGISNULL(4) && (source.landmarks < 0 || source.landmarks > MAX_LANDMARKS))
         ereport(ERROR,
                 (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                  errmsg("turn_restrict_prepare_network(): landmarks must be NULL or 0 to %d, not %d",
