@@ -101,6 +101,7 @@ SELECT n.name::text AS name, n.owner, n.edges, n.vertices, n.restrictions, n.byt
               WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.oid = r)) AS relations,
        n.grantees, n.usable, n.has_reverse_cost, n.edges_sql, n.restrictions_sql
   FROM turn_restrict_prepared_networks() AS n;
+GRANT SELECT ON prepared_networks TO PUBLIC;
 
 -- Routing on a prepared network: the same rows as the function of the
 -- same name on the queries the network was prepared from.

@@ -22,16 +22,22 @@ SELECT e3.id, e2.id || ',' || e1.id, 1e15
 FROM town e1 JOIN town e2 ON e1.target = e2.source JOIN town e3 ON e2.target = e3.source
 WHERE e1.id IN (40, 41, 90) ORDER BY e1.id, e2.id, e3.id LIMIT 3;
 
--- Whether two queries give the same rows, as many times each.
-CREATE FUNCTION same_rows(a text, b text) RETURNS bool
+-- A query's rows in a canonical order, or its error as "SQLSTATE: message".
+CREATE FUNCTION answer_of(query text) RETURNS text
 LANGUAGE plpgsql AS $$
 DECLARE
-    differ bool;
+    result text;
 BEGIN
-    EXECUTE format('SELECT EXISTS ((%s) EXCEPT ALL (%s)) OR EXISTS ((%s) EXCEPT ALL (%s))', a, b, b, a)
-        INTO differ;
-    RETURN NOT differ;
+    EXECUTE format('SELECT coalesce(string_agg(q::text, '' '' ORDER BY q::text), ''no rows'') FROM (%s) AS q', query)
+        INTO result;
+    RETURN result;
+EXCEPTION WHEN OTHERS THEN
+    RETURN SQLSTATE || ': ' || SQLERRM;
 END $$;
+
+-- Whether two queries give the same rows, as many times each (or the same error).
+CREATE FUNCTION same_rows(a text, b text) RETURNS bool
+LANGUAGE sql AS $$ SELECT answer_of(a) = answer_of(b) $$;
 
 SELECT turn_restrict_prepare_network('town', 'SELECT * FROM town', 'SELECT * FROM town_turns');
 SELECT name, owner, edges, vertices, restrictions, bytes > 0 AS has_bytes, bytes_per_edge > 0 AS per_edge,
@@ -70,19 +76,20 @@ FROM (VALUES
 -- With landmarks (the default) routes between two vertices keep their
 -- totals; their rows may differ only between routes of equal cost.
 RESET velmora_trsp.landmarks;
-SELECT count(*) AS pairs, count(*) FILTER (WHERE p.total IS NOT DISTINCT FROM r.total) AS equal_totals
+SELECT count(*) AS pairs, count(*) FILTER (WHERE p = r) AS equal_totals,
+       count(*) FILTER (WHERE p LIKE '38001%') AS without_route
 FROM generate_series(1, 144, 13) AS s, generate_series(3, 144, 17) AS t,
-     LATERAL (SELECT sum(cost) AS total FROM turn_restrict_shortest_path_vertex(prepared_network('town'), s, t)) AS p,
-     LATERAL (SELECT sum(cost) AS total FROM turn_restrict_shortest_path_vertex('SELECT * FROM town', s, t, true, true,
-                                                                               'SELECT * FROM town_turns')) AS r
+     LATERAL answer_of(format('SELECT sum(cost) FROM turn_restrict_shortest_path_vertex(prepared_network(''town''), %s, %s)', s, t)) AS p,
+     LATERAL answer_of(format('SELECT sum(cost) FROM turn_restrict_shortest_path_vertex(''SELECT * FROM town'', %s, %s, true, true,
+                                                                               ''SELECT * FROM town_turns'')', s, t)) AS r
 WHERE s <> t;
 
 -- What a call on a network reports as a reading call does.
 SELECT outcome($$SELECT * FROM turn_restrict_shortest_path_vertex(prepared_network('town'), 1, 999)$$);
 SELECT outcome($$SELECT * FROM turn_restrict_shortest_path_vertex(prepared_network('town'), 999, 1)$$);
 SELECT outcome($$SELECT * FROM turn_restrict_shortest_path_edge(prepared_network('town'), 999, 0.5, 1, 0.5)$$);
-SELECT outcome($$SELECT * FROM turn_restrict_cost_matrix(prepared_network('town'), ARRAY[1, 999])$$);
-SELECT outcome($$SELECT * FROM turn_restrict_reached_vertices(prepared_network('town'), ARRAY[999], 3)$$);
+SELECT answer_of($$SELECT * FROM turn_restrict_cost_matrix(prepared_network('town'), ARRAY[1, 999])$$);
+SELECT answer_of($$SELECT * FROM turn_restrict_reached_vertices(prepared_network('town'), ARRAY[999], 3)$$);
 SELECT outcome($$SELECT * FROM turn_restrict_shortest_path_vertex(prepared_network('town'), NULL, 1)$$);
 SELECT outcome($$SELECT * FROM turn_restrict_shortest_path_vertex(prepared_network('nowhere'), 1, 2)$$);
 SELECT outcome($$SELECT * FROM turn_restrict_shortest_path_vertex(prepared_network('no/where'), 1, 2)$$);
