@@ -77,7 +77,7 @@ FROM (VALUES
 -- totals; their rows may differ only between routes of equal cost.
 RESET velmora_trsp.landmarks;
 SELECT count(*) AS pairs, count(*) FILTER (WHERE p = r) AS equal_totals,
-       count(*) FILTER (WHERE p LIKE '38001%') AS without_route
+       count(*) FILTER (WHERE p LIKE '38001%') AS failed, min(p) FILTER (WHERE p LIKE '38001%') AS failure
 FROM generate_series(1, 144, 13) AS s, generate_series(3, 144, 17) AS t,
      LATERAL answer_of(format('SELECT sum(cost) FROM turn_restrict_shortest_path_vertex(prepared_network(''town''), %s, %s)', s, t)) AS p,
      LATERAL answer_of(format('SELECT sum(cost) FROM turn_restrict_shortest_path_vertex(''SELECT * FROM town'', %s, %s, true, true,
@@ -169,15 +169,14 @@ SELECT turn_restrict_refresh_network('town');
 SELECT turn_restrict_drop_network('town');
 SELECT turn_restrict_grant_network('town', 'regress_velmora_driver');
 SET ROLE regress_velmora_driver;
-SELECT label, outcome(query)
+SELECT label, answer_of(query)
 FROM (VALUES
     ('vertex', $$SELECT * FROM turn_restrict_shortest_path_vertex(prepared_network('town'), 1, 144)$$),
     ('edge', $$SELECT * FROM turn_restrict_shortest_path_edge(prepared_network('town'), 3, 0.5, 200, 0.5)$$),
-    ('batch', $$SELECT path_id, path_seq, vertex_id, edge_id, cost FROM turn_restrict_shortest_path_vertex(prepared_network('town'), ARRAY[1], ARRAY[144])$$),
-    ('matrix', $$SELECT start_vertex, end_vertex, agg_cost AS cost FROM turn_restrict_cost_matrix(prepared_network('town'), ARRAY[1, 144])$$),
-    ('reach', $$SELECT 0, 0, agg_cost AS cost FROM turn_restrict_reached_vertices(prepared_network('town'), ARRAY[1], 3)$$)
-) AS cases(label, query)
-WHERE outcome(query) NOT LIKE '42501: permission denied for prepared network "town"';
+    ('batch', $$SELECT * FROM turn_restrict_shortest_path_vertex(prepared_network('town'), ARRAY[1], ARRAY[144])$$),
+    ('matrix', $$SELECT * FROM turn_restrict_cost_matrix(prepared_network('town'), ARRAY[1, 144])$$),
+    ('reach', $$SELECT * FROM turn_restrict_reached_vertices(prepared_network('town'), ARRAY[1], 3)$$)
+) AS cases(label, query);
 SELECT name, usable, edges_sql FROM prepared_networks WHERE name = 'town';
 RESET ROLE;
 SELECT turn_restrict_grant_network('town', 'regress_velmora_driver');

@@ -163,15 +163,16 @@ turn_restrict_revoke_network(PG_FUNCTION_ARGS)
     PG_RETURN_VOID();
 }
 
+/* An oid[] or regrole[] (type) of the values. */
 static Datum
-oid_array(const Oid *values, int count)
+oid_array(const Oid *values, int count, Oid type)
 {
     Datum      *items = palloc_array(Datum, Max(count, 1));
     int         i;
 
     for (i = 0; i < count; i++)
         items[i] = ObjectIdGetDatum(values[i]);
-    return PointerGetDatum(construct_array(items, count, OIDOID, sizeof(Oid), true, TYPALIGN_INT));
+    return PointerGetDatum(construct_array(items, count, type, sizeof(Oid), true, TYPALIGN_INT));
 }
 
 #define LIST_COLUMNS 17
@@ -212,11 +213,11 @@ list_row(const char *name, const network_header *header, Datum *values, bool *nu
     nulls[11] = !usable || !header->has_restrictions;
     if (!nulls[11])
         values[11] = CStringGetTextDatum(header_restrictions_sql(header));
-    values[12] = oid_array(relids, n);
-    values[13] = oid_array(files, n);
+    values[12] = oid_array(relids, n, OIDOID);
+    values[13] = oid_array(files, n, OIDOID);
     values[14] = PointerGetDatum(construct_array(writes, n, INT8OID, sizeof(int64), FLOAT8PASSBYVAL,
                                                  TYPALIGN_DOUBLE));
-    values[15] = oid_array(grants, grant_count);
+    values[15] = oid_array(grants, grant_count, REGROLEOID);
     values[16] = BoolGetDatum(usable);
 }
 
