@@ -8,7 +8,7 @@
 CREATE TABLE town AS
 SELECT row_number() OVER (ORDER BY a, b)::int4 AS id, a AS source, b AS target,
        (1 + (a * 7 + b * 13) % 9)::float8 AS cost,
-       CASE WHEN (a + b) % 11 = 0 THEN -1 ELSE (1 + (a * 5 + b * 3) % 7)::float8 END AS reverse_cost
+       CASE WHEN (a * 7 + b * 3) % 10 = 0 THEN -1 ELSE (1 + (a * 5 + b * 3) % 7)::float8 END AS reverse_cost
 FROM (SELECT v AS a, v + 1 AS b FROM generate_series(1, 144) AS v WHERE v % 12 <> 0
       UNION ALL
       SELECT v, v + 12 FROM generate_series(1, 132) AS v) AS pairs;
