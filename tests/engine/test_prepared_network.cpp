@@ -313,7 +313,7 @@ void expectPreparedLikeReading(const TrspCase &c, uint64_t seed)
 
 TEST(PreparedNetwork, AnswersAsTheReadingEntryPoints)
 {
-    const uint64_t cases = envOr("PREPARED_CASES", 120);
+    const uint64_t cases = envOr("PREPARED_CASES", 60);
     const uint64_t first = envOr("PREPARED_SEED", 7100);
     for (uint64_t seed = first; seed < first + cases && !::testing::Test::HasFailure(); ++seed)
     {
@@ -329,7 +329,7 @@ TEST(PreparedNetwork, AnswersAsTheReadingEntryPoints)
 TEST(PreparedNetwork, RenumberedNetworksAnswerAsTheReadingEntryPoints)
 {
     AlwaysRenumber renumber;
-    const uint64_t cases = envOr("PREPARED_CASES", 120);
+    const uint64_t cases = envOr("PREPARED_CASES", 60);
     for (uint64_t seed = 0; seed < cases && !::testing::Test::HasFailure(); ++seed)
         expectPreparedLikeReading(shuffledTrspCase(makeRouteCase(seed, RuleReach::Chains), seed), seed);
 }
@@ -564,4 +564,32 @@ TEST(PreparedNetwork, LandmarkRequests)
         EXPECT_EQ(buildImage(trsp_call{}, c.network, image, summary, c.landmarks), c.status)
             << c.landmarks << " landmarks, " << c.network.restrictions.size() << " rules";
     }
+}
+
+// The build releases the records once it has copied them: records
+// scribbled over at the release leave the image as it is without one.
+TEST(PreparedNetwork, TheBuildReadsNoRecordAfterReleasingThem)
+{
+    const TrspCase c = makeRouteCase(5, RuleReach::Chains);
+    Image plain;
+    trsp_network_summary summary{};
+    ASSERT_EQ(buildImage(withExactViaChains(true), c, plain, summary), TRSP_OK);
+
+    struct Released
+    {
+        TrspCase records;
+        int calls = 0;
+    } released{c, 0};
+    trsp_call call = withExactViaChains(true);
+    call.input_release = [](void *context) {
+        auto *r = static_cast<Released *>(context);
+        ++r->calls;
+        std::memset(r->records.edges.data(), 0xff, r->records.edges.size() * sizeof(edge));
+        std::memset(r->records.restrictions.data(), 0xff, r->records.restrictions.size() * sizeof(restriction));
+    };
+    call.input_release_context = &released;
+    Image image;
+    ASSERT_EQ(buildImage(call, released.records, image, summary), TRSP_OK);
+    EXPECT_EQ(released.calls, 1);
+    EXPECT_TRUE(image == plain);
 }

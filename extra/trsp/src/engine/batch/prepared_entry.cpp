@@ -10,7 +10,6 @@
  */
 #include <algorithm>
 #include <memory>
-#include <new>
 
 #include "batch/batch_search.h"
 #include "batch/reach_entry.h"

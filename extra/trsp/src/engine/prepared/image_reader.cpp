@@ -12,6 +12,7 @@
  */
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "prepared/prepared_network.h"
 
