@@ -142,3 +142,13 @@ extern "C" trsp_status trsp_network_reach(trsp_call *call, const trsp_network *n
                            service_areas, threads, result, failed_start);
     });
 }
+
+extern "C" bool trsp_network_has_vertex(const trsp_network *network, int32_t vertex_id)
+{
+    return network->graph.findNode(vertex_id) >= 0;
+}
+
+extern "C" bool trsp_network_has_edge(const trsp_network *network, int32_t edge_id)
+{
+    return network->graph.edgeIndexOf(edge_id) >= 0;
+}
