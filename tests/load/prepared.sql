@@ -39,6 +39,7 @@ INSERT INTO load_request (valid, label, call, expected_error) VALUES
      $$turn_restrict_shortest_path_vertex('no_grid'::prepared_network, 1, 2)$$,
      '42704: prepared network "no_grid" does not exist');
 
+UPDATE load_request SET k = NULL;
 UPDATE load_request r SET k = n.k
 FROM (SELECT ctid, row_number() OVER (PARTITION BY valid ORDER BY label, call) AS k FROM load_request) n
 WHERE r.ctid = n.ctid;
