@@ -21,6 +21,7 @@
 #ifndef TRSP_STATE_ACCESS_H
 #define TRSP_STATE_ACCESS_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -105,14 +106,14 @@ public:
     {
         if (std::isnan(record.remaining))
             record.remaining = boundAfter(state);
-        const double key = record.cost + record.remaining;
+        const double key = keyOf(record.cost, record.remaining);
         if (key < kNoRoute)
             open.push(key, state, reached);
     }
     template <class Queue>
     void pushChainState(Queue &open, double cost, int32_t state, int32_t traversal, uint32_t reached)
     {
-        const double key = cost + boundAfter(traversal);
+        const double key = keyOf(cost, boundAfter(traversal));
         if (key < kNoRoute)
             open.push(key, state, reached);
     }
@@ -120,10 +121,10 @@ public:
     bool isCurrent(const QueueEntry &entry) const
     {
         if (!search.isPlainState(entry.state))
-            return !(entry.cost > search.chainStates.cost(entry.state) +
-                         boundAfter(search.chainStates.traversal(entry.state)));
+            return !(entry.cost > keyOf(search.chainStates.cost(entry.state),
+                                        boundAfter(search.chainStates.traversal(entry.state))));
         const SparseRecord &record = *records.find(entry.state);
-        return !(entry.cost > record.cost + record.remaining);
+        return !(entry.cost > keyOf(record.cost, record.remaining));
     }
     template <bool kChains>
     void prefetch(int32_t) const
@@ -131,6 +132,28 @@ public:
     }
 
 private:
+    /*
+     * Why the first pop of the target is a least-cost route.  The search
+     * re-opens a state whose cost improves after it was expanded (an
+     * improvement is always recorded and queued), so with an admissible
+     * bound the classic argument holds: while the target's entry of a
+     * higher cost waits, a state of a least-cost route with its final cost
+     * is queued with a key at most that least cost, and comes first.
+     *
+     * Admissible up to rounding: the search's costs are double sums in
+     * route order, the landmark costs double sums in another order, so
+     * the two may differ in their last bits where the float rounding of
+     * the bound leaves no room (costs that are floats exactly).  The key
+     * therefore gives back 2^-30 of itself from the bound, far more than
+     * the rounding of any sum of fewer than millions of steps, and never
+     * falls below the cost.
+     */
+    static double keyOf(double cost, float remaining)
+    {
+        const double key = cost + remaining;
+        return key - std::min(static_cast<double>(remaining), key * 0x1p-30);
+    }
+
     /* The bound from the node a traversal reaches, rounded down to a
      * float as records keep it. */
     float boundAfter(int32_t traversal) const
