@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -30,34 +31,27 @@
 
 constexpr double kNoRoute = std::numeric_limits<double>::infinity();
 
-/* The greatest float not above x (+inf for +inf). */
+/* The greatest float not above x (+inf for +inf; 0 for either zero). */
 inline float floatAtOrBelow(double x)
 {
+    if (x == 0.0)
+        return 0.0f;
     float f = static_cast<float>(x);
     if (static_cast<double>(f) > x)
         f = std::nextafter(f, -std::numeric_limits<float>::infinity());
     return f;
 }
 
-/* A lower bound on b - a for any exact b >= minuend and a < the float
- * above subtrahend (both rounded down from them): 0 when it says nothing,
- * kNoRoute when b is +inf and a finite. */
-inline double differenceBound(float minuend, float subtrahend)
+/* The float above a stored cost (>= 0), as a double: +inf above the
+ * greatest float, NaN above +inf. */
+inline double floatAbove(float cost)
 {
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    if (!(subtrahend < kInfinity))
-        return 0.0;
-    if (!(minuend < kInfinity))
-        return kNoRoute;
-    const double above = std::nextafter(subtrahend, kInfinity);
-    double difference = static_cast<double>(minuend) - above;
-    if (!(difference > 0.0) || std::isinf(difference))
-        return 0.0;
-    /* Exact unless the exponents lie far apart; then the rounding error
-     * (exact, as minuend > above) says which way it went. */
-    if ((static_cast<double>(minuend) - difference) - above < 0.0)
-        difference = std::nextafter(difference, 0.0);
-    return difference;
+    uint32_t bits;
+    std::memcpy(&bits, &cost, sizeof bits);
+    ++bits;
+    float above;
+    std::memcpy(&above, &bits, sizeof above);
+    return static_cast<double>(above);
 }
 
 /* Read-only landmark costs, node-major: [node * count + l]. */
@@ -70,10 +64,19 @@ struct LandmarkView
 
     bool empty() const { return count == 0; }
 
-    /* At most the least cost from `node` to `target` (without turn rules,
+    /*
+     * At most the least cost from `node` to `target` (without turn rules,
      * so with them too): the best of d(L, t) - d(L, v) and d(v, L) - d(t, L)
-     * over the landmarks; kNoRoute when some landmark proves that no walk
-     * leads from the node to the target. */
+     * over the landmarks, each the stored (rounded down) minuend less the
+     * float above the stored subtrahend; 0 when none says more.  kNoRoute
+     * when some landmark proves that no walk leads from the node to the
+     * target: it reaches one of them but not the other.
+     *
+     * An unreachable subtrahend gives a NaN or -inf difference, which the
+     * comparison passes over.  The double difference of two floats is
+     * exact unless their exponents lie far apart; the best one is then
+     * moved down if it was rounded up.
+     */
     double lowerBound(int32_t node, int32_t target) const
     {
         const size_t n = static_cast<size_t>(count);
@@ -81,12 +84,24 @@ struct LandmarkView
         const float *fromTarget = fromLandmark + static_cast<size_t>(target) * n;
         const float *toNode = toLandmark + static_cast<size_t>(node) * n;
         const float *toTarget = toLandmark + static_cast<size_t>(target) * n;
-        double best = 0.0;
+        double best = 0.0, bestMinuend = 0.0, bestSubtrahend = 0.0;
+        auto offer = [&](float minuend, float subtrahend) {
+            const double above = floatAbove(subtrahend);
+            const double difference = static_cast<double>(minuend) - above;
+            if (difference > best)
+            {
+                best = difference;
+                bestMinuend = minuend;
+                bestSubtrahend = above;
+            }
+        };
         for (size_t l = 0; l < n; ++l)
         {
-            best = std::max(best, differenceBound(fromTarget[l], fromNode[l]));
-            best = std::max(best, differenceBound(toNode[l], toTarget[l]));
+            offer(fromTarget[l], fromNode[l]);
+            offer(toNode[l], toTarget[l]);
         }
+        if (best < kNoRoute && (bestMinuend - best) - bestSubtrahend < 0.0)
+            best = std::nextafter(best, 0.0);
         return best;
     }
 };

@@ -48,7 +48,7 @@ public:
      * bound yet) when first asked for. */
     SparseRecord &reach(int32_t state, double unreachedCost)
     {
-        const int32_t index = indexOf.findOrInsert(state, 0, [&] {
+        const int32_t index = indexOf.findOrInsert(0, state, [&] {
             records.push_back(SparseRecord{unreachedCost, -1, std::numeric_limits<float>::quiet_NaN()});
             return static_cast<int32_t>(records.size() - 1);
         });
@@ -57,12 +57,14 @@ public:
     /* nullptr for a state never reached. */
     const SparseRecord *find(int32_t state) const
     {
-        const int32_t *index = indexOf.find(state, 0);
+        const int32_t *index = indexOf.find(0, state);
         return index != nullptr ? &records[static_cast<size_t>(*index)] : nullptr;
     }
 
 private:
-    PairTable<int32_t> indexOf; /* (state, 0) -> index in records */
+    /* (0, state) -> index in records: the state in the low word, which the
+     * table's hash spreads best */
+    PairTable<int32_t> indexOf;
     trsp_engine::EngineVector<SparseRecord> records;
 };
 
