@@ -71,6 +71,10 @@ set(VELMORA_SERVER_SOURCES
   src/server/array_arguments.c
   src/server/reach_driver.c
   src/server/trsp_reach.c
+  src/server/prepared.c
+  src/server/prepared_store.c
+  src/server/prepared_access.c
+  src/server/prepared_cache.c
 )
 
 # The module exports what the server looks up (the SQL-callable functions,

@@ -14,6 +14,8 @@
 #include "executor/spi.h"
 #include "miscadmin.h"
 
+#include "prepared_network.h"
+
 typedef struct numbered_request
 {
     trsp_request request;
@@ -91,7 +93,7 @@ compare_int32(const void *a, const void *b)
     return (x > y) - (x < y);
 }
 
-static void
+void
 report_missing_id(id_role role, int32 id)
 {
     const char *name = role == ID_START ? "Start" : role == ID_TARGET ? "Target" : "Vertex";
@@ -215,6 +217,7 @@ adopt_answers(MemoryContext target, trsp_batch_result *result, int32 count,
 typedef struct batch_request
 {
     const batch_call *call;
+    const trsp_network *network;    /* NULL: the records below */
     const edge *edges;
     int32       edge_count;
     const restriction *restricts;
@@ -228,6 +231,10 @@ run_batch_request(trsp_call *call, void *context)
 {
     batch_request *b = context;
 
+    if (b->network != NULL)
+        return trsp_network_route_batch(call, b->network, b->call->dovertex, b->call->requests,
+                                        b->call->request_count, b->call->keep_rows,
+                                        velmora_trsp_max_threads, &b->result, &b->failed);
     return trsp_route_batch(call, b->edges, (uint32) b->edge_count, b->restricts, b->restrict_count,
                             b->call->dovertex, b->call->requests, b->call->request_count,
                             b->call->keep_rows, velmora_trsp_max_threads, &b->result, &b->failed);
@@ -271,13 +278,21 @@ run_batch(batch_call *call, batch_answer *answer)
 
     b.call = call;
     b.failed = -1;
-    edges = read_query_read_only(call->edges_sql, QUERY_EDGES, call->has_reverse_cost, &b.edge_count);
-    b.edges = edges;
-    check_vertex_span(edges, b.edge_count);
-    check_ids(edges, b.edge_count, call->dovertex, call->checks, call->check_count);
-    if (call->restrict_sql != NULL)
-        b.restricts = read_query_read_only(call->restrict_sql, QUERY_RESTRICTIONS, false,
-                                           &b.restrict_count);
+    if (call->network_name != NULL)
+    {
+        b.network = use_prepared_network(call->network_name);
+        check_network_ids(b.network, call->dovertex, call->checks, call->check_count);
+    }
+    else
+    {
+        edges = read_query_read_only(call->edges_sql, QUERY_EDGES, call->has_reverse_cost, &b.edge_count);
+        b.edges = edges;
+        check_vertex_span(edges, b.edge_count);
+        check_ids(edges, b.edge_count, call->dovertex, call->checks, call->check_count);
+        if (call->restrict_sql != NULL)
+            b.restricts = read_query_read_only(call->restrict_sql, QUERY_RESTRICTIONS, false,
+                                               &b.restrict_count);
+    }
 
     answer->request_count = call->request_count;
     answer->requests = copy_to_server(result_context, call->requests,

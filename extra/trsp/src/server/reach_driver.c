@@ -10,9 +10,12 @@
 
 #include "executor/spi.h"
 
+#include "prepared_network.h"
+
 typedef struct reach_request
 {
     const reach_call *call;
+    const trsp_network *network;    /* NULL: the records below */
     const edge *edges;
     int32       edge_count;
     const restriction *restricts;
@@ -26,6 +29,10 @@ run_reach_request(trsp_call *call, void *context)
 {
     reach_request *r = context;
 
+    if (r->network != NULL)
+        return trsp_network_reach(call, r->network, r->call->dovertex, r->call->starts, r->call->start_count,
+                                  r->call->max_cost, r->call->service_areas, velmora_trsp_max_threads,
+                                  &r->result, &r->failed);
     return trsp_reach(call, r->edges, (uint32) r->edge_count, r->restricts, r->restrict_count,
                       r->call->dovertex, r->call->starts, r->call->start_count, r->call->max_cost,
                       r->call->service_areas, velmora_trsp_max_threads, &r->result, &r->failed);
@@ -63,19 +70,27 @@ run_reach(reach_call *call, reach_answer *answer)
 
     r.call = call;
     r.failed = -1;
-    edges = read_query_read_only(call->edges_sql, QUERY_EDGES, call->has_reverse_cost, &r.edge_count);
-    r.edges = edges;
-    check_vertex_span(edges, r.edge_count);
     ids = palloc_array(int32, Max(call->start_count, 1));
     for (i = 0; i < call->start_count; i++)
         ids[i] = call->starts[i].id;
     check.ids = ids;
     check.count = call->start_count;
     check.role = ID_START;
-    check_ids(edges, r.edge_count, call->dovertex, &check, 1);
-    if (call->restrict_sql != NULL)
-        r.restricts = read_query_read_only(call->restrict_sql, QUERY_RESTRICTIONS, false,
-                                           &r.restrict_count);
+    if (call->network_name != NULL)
+    {
+        r.network = use_prepared_network(call->network_name);
+        check_network_ids(r.network, call->dovertex, &check, 1);
+    }
+    else
+    {
+        edges = read_query_read_only(call->edges_sql, QUERY_EDGES, call->has_reverse_cost, &r.edge_count);
+        r.edges = edges;
+        check_vertex_span(edges, r.edge_count);
+        check_ids(edges, r.edge_count, call->dovertex, &check, 1);
+        if (call->restrict_sql != NULL)
+            r.restricts = read_query_read_only(call->restrict_sql, QUERY_RESTRICTIONS, false,
+                                               &r.restrict_count);
+    }
     if (call->start_count == 0)
     {
         finish();

@@ -15,9 +15,13 @@
 /* Exported by name: the module is built with hidden visibility. */
 extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex(PG_FUNCTION_ARGS);
 extern PGDLLEXPORT Datum turn_restrict_shortest_path_edge(PG_FUNCTION_ARGS);
+extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex_prepared(PG_FUNCTION_ARGS);
+extern PGDLLEXPORT Datum turn_restrict_shortest_path_edge_prepared(PG_FUNCTION_ARGS);
 
 PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_vertex);
 PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_edge);
+PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_vertex_prepared);
+PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_edge_prepared);
 
 /* A text value as a NUL-terminated string in the current memory context. */
 char *
@@ -147,12 +151,14 @@ next_row(FunctionCallInfo fcinfo)
 typedef struct call_layout
 {
     bool        dovertex;
+    bool        prepared;       /* argument 0 names a prepared network */
     int         start_id;
     int         start_pos;
     int         end_id;
     int         end_pos;
     int         has_reverse_cost;
     int         restrictions;
+    int         required_count;
     int         required[5];    /* must not be NULL, tested in this order */
 } call_layout;
 
@@ -160,8 +166,10 @@ static const Oid path_columns[] = {INT4OID, INT4OID, FLOAT8OID};
 
 /* directed (vertex: 3, edge: 5) must not be NULL; the edge records say
  * which directions are open. */
-static const call_layout vertex_call = {true, 1, -1, 2, -1, 4, 5, {0, 1, 2, 3, 4}};
-static const call_layout edge_call = {false, 1, 2, 3, 4, 6, 7, {0, 1, 3, 5, 6}};
+static const call_layout vertex_call = {true, false, 1, -1, 2, -1, 4, 5, 5, {0, 1, 2, 3, 4}};
+static const call_layout edge_call = {false, false, 1, 2, 3, 4, 6, 7, 5, {0, 1, 3, 5, 6}};
+static const call_layout prepared_vertex_call = {true, true, 1, -1, 2, -1, -1, -1, 3, {0, 1, 2}};
+static const call_layout prepared_edge_call = {false, true, 1, 2, 3, 4, -1, -1, 3, {0, 1, 3}};
 
 /* The first call: the whole computation, into the invocation's memory. */
 static void
@@ -174,13 +182,21 @@ compute_rows(FunctionCallInfo fcinfo, const call_layout *call)
     char       *restrict_sql;
     char       *sql;
 
-    check_not_null(fcinfo, call->required, lengthof(call->required));
-    restrict_sql = restriction_query(fcinfo, call->restrictions);
+    check_not_null(fcinfo, call->required, call->required_count);
     sql = text_to_string(PG_GETARG_DATUM(0));
-    compute_trsp(sql, call->dovertex,
-                 PG_GETARG_INT32(call->start_id), position_argument(fcinfo, call->start_pos),
-                 PG_GETARG_INT32(call->end_id), position_argument(fcinfo, call->end_pos),
-                 PG_GETARG_BOOL(call->has_reverse_cost), restrict_sql, &path, &path_count);
+    if (call->prepared)
+        compute_prepared_trsp(sql, call->dovertex,
+                              PG_GETARG_INT32(call->start_id), position_argument(fcinfo, call->start_pos),
+                              PG_GETARG_INT32(call->end_id), position_argument(fcinfo, call->end_pos),
+                              &path, &path_count);
+    else
+    {
+        restrict_sql = restriction_query(fcinfo, call->restrictions);
+        compute_trsp(sql, call->dovertex,
+                     PG_GETARG_INT32(call->start_id), position_argument(fcinfo, call->start_pos),
+                     PG_GETARG_INT32(call->end_id), position_argument(fcinfo, call->end_pos),
+                     PG_GETARG_BOOL(call->has_reverse_cost), restrict_sql, &path, &path_count);
+    }
 
     funcctx->max_calls = path_count;
     funcctx->user_fctx = path;
@@ -207,4 +223,16 @@ Datum
 turn_restrict_shortest_path_edge(PG_FUNCTION_ARGS)
 {
     return path_rows(fcinfo, &edge_call);
+}
+
+Datum
+turn_restrict_shortest_path_vertex_prepared(PG_FUNCTION_ARGS)
+{
+    return path_rows(fcinfo, &prepared_vertex_call);
+}
+
+Datum
+turn_restrict_shortest_path_edge_prepared(PG_FUNCTION_ARGS)
+{
+    return path_rows(fcinfo, &prepared_edge_call);
 }

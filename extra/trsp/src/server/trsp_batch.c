@@ -17,14 +17,24 @@ extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex_batch(PG_FUNCTION_AR
 extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex_combinations(PG_FUNCTION_ARGS);
 extern PGDLLEXPORT Datum turn_restrict_shortest_path_edge_batch(PG_FUNCTION_ARGS);
 extern PGDLLEXPORT Datum turn_restrict_cost_matrix(PG_FUNCTION_ARGS);
+extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex_batch_prepared(PG_FUNCTION_ARGS);
+extern PGDLLEXPORT Datum turn_restrict_shortest_path_vertex_combinations_prepared(PG_FUNCTION_ARGS);
+extern PGDLLEXPORT Datum turn_restrict_shortest_path_edge_batch_prepared(PG_FUNCTION_ARGS);
+extern PGDLLEXPORT Datum turn_restrict_cost_matrix_prepared(PG_FUNCTION_ARGS);
 
 PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_vertex_batch);
 PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_vertex_combinations);
 PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_edge_batch);
 PG_FUNCTION_INFO_V1(turn_restrict_cost_matrix);
+PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_vertex_batch_prepared);
+PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_vertex_combinations_prepared);
+PG_FUNCTION_INFO_V1(turn_restrict_shortest_path_edge_batch_prepared);
+PG_FUNCTION_INFO_V1(turn_restrict_cost_matrix_prepared);
 
 /* The name the argument errors give. */
 #define BATCH_FUNCTION "turn_restrict_shortest_path"
+
+typedef void (*batch_arguments) (FunctionCallInfo fcinfo, batch_call *call, bool prepared);
 
 typedef enum batch_form
 {
@@ -120,15 +130,27 @@ set_check(batch_call *call, int slot, const trsp_request *points, int32 count, i
     call->check_count = slot + 1;
 }
 
+/*
+ * The arguments every form shares.  A form on a prepared network takes the
+ * network's name first and no queries or flags after its own arguments,
+ * so only the first prepared_required of `required` apply to it.
+ */
 static void
-start_call(FunctionCallInfo fcinfo, batch_call *call, int directed, int restrictions)
+start_call(FunctionCallInfo fcinfo, batch_call *call, bool prepared, const int *required,
+           int required_count, int prepared_required, int directed, int restrictions)
 {
+    check_not_null(fcinfo, required, prepared ? prepared_required : required_count);
     memset(call, 0, sizeof(*call));
+    call->dovertex = true;
+    call->keep_rows = true;
+    if (prepared)
+    {
+        call->network_name = text_to_string(PG_GETARG_DATUM(0));
+        return;
+    }
     call->edges_sql = text_to_string(PG_GETARG_DATUM(0));
     call->restrict_sql = restriction_query(fcinfo, restrictions);
     call->has_reverse_cost = PG_GETARG_BOOL(directed + 1);
-    call->dovertex = true;
-    call->keep_rows = true;
 }
 
 /* Every combination of the distinct starts and ends given as ids (and
@@ -148,7 +170,7 @@ all_combinations(batch_call *call, int32 *sources, double *source_positions, int
 /* turn_restrict_shortest_path_vertex(edges_sql, source_vertices,
  * target_vertices, directed, has_reverse_cost, restrictions_sql) */
 static void
-vertex_batch_call(FunctionCallInfo fcinfo, batch_call *call)
+vertex_batch_call(FunctionCallInfo fcinfo, batch_call *call, bool prepared)
 {
     static const int required[] = {0, 1, 2, 3, 4};
     int32       source_count;
@@ -156,22 +178,20 @@ vertex_batch_call(FunctionCallInfo fcinfo, batch_call *call)
     int32      *sources;
     int32      *targets;
 
-    check_not_null(fcinfo, required, lengthof(required));
+    start_call(fcinfo, call, prepared, required, lengthof(required), 3, 3, 5);
     sources = id_array(fcinfo, BATCH_FUNCTION, 1, "source_vertices", &source_count);
     targets = id_array(fcinfo, BATCH_FUNCTION, 2, "target_vertices", &target_count);
-    start_call(fcinfo, call, 3, 5);
     all_combinations(call, sources, NULL, source_count, targets, NULL, target_count);
 }
 
 /* turn_restrict_shortest_path_vertex(edges_sql, combinations_sql, directed,
  * has_reverse_cost, restrictions_sql) */
 static void
-combinations_call(FunctionCallInfo fcinfo, batch_call *call)
+combinations_call(FunctionCallInfo fcinfo, batch_call *call, bool prepared)
 {
     static const int required[] = {0, 1, 2, 3};
 
-    check_not_null(fcinfo, required, lengthof(required));
-    start_call(fcinfo, call, 2, 4);
+    start_call(fcinfo, call, prepared, required, lengthof(required), 2, 2, 4);
     call->combinations_sql = text_to_string(PG_GETARG_DATUM(1));
 }
 
@@ -179,7 +199,7 @@ combinations_call(FunctionCallInfo fcinfo, batch_call *call)
  * source_positions, target_edges, target_positions, directed,
  * has_reverse_cost, restrictions_sql) */
 static void
-edge_batch_call(FunctionCallInfo fcinfo, batch_call *call)
+edge_batch_call(FunctionCallInfo fcinfo, batch_call *call, bool prepared)
 {
     static const int required[] = {0, 1, 3, 5, 6};
     int32       source_count;
@@ -189,12 +209,11 @@ edge_batch_call(FunctionCallInfo fcinfo, batch_call *call)
     double     *source_positions;
     double     *target_positions;
 
-    check_not_null(fcinfo, required, lengthof(required));
+    start_call(fcinfo, call, prepared, required, lengthof(required), 3, 5, 7);
     sources = id_array(fcinfo, BATCH_FUNCTION, 1, "source_edges", &source_count);
     source_positions = position_array(fcinfo, BATCH_FUNCTION, 2, "source_positions", "source_edges", source_count);
     targets = id_array(fcinfo, BATCH_FUNCTION, 3, "target_edges", &target_count);
     target_positions = position_array(fcinfo, BATCH_FUNCTION, 4, "target_positions", "target_edges", target_count);
-    start_call(fcinfo, call, 5, 7);
     call->dovertex = false;
     all_combinations(call, sources, source_positions, source_count,
                      targets, target_positions, target_count);
@@ -203,16 +222,15 @@ edge_batch_call(FunctionCallInfo fcinfo, batch_call *call)
 /* turn_restrict_cost_matrix(edges_sql, vertices, directed,
  * has_reverse_cost, restrictions_sql) */
 static void
-matrix_call(FunctionCallInfo fcinfo, batch_call *call)
+matrix_call(FunctionCallInfo fcinfo, batch_call *call, bool prepared)
 {
     static const int required[] = {0, 1, 2, 3};
     int32       count;
     int32      *ids;
     trsp_request *vertices;
 
-    check_not_null(fcinfo, required, lengthof(required));
+    start_call(fcinfo, call, prepared, required, lengthof(required), 2, 2, 4);
     ids = id_array(fcinfo, BATCH_FUNCTION, 1, "vertices", &count);
-    start_call(fcinfo, call, 2, 4);
     call->keep_rows = false;
     vertices = distinct_points(ids, NULL, &count);
     set_check(call, 0, vertices, count, ID_VERTEX);
@@ -220,15 +238,14 @@ matrix_call(FunctionCallInfo fcinfo, batch_call *call)
 }
 
 static void
-compute_batch(FunctionCallInfo fcinfo, batch_form form,
-              void (*arguments) (FunctionCallInfo, batch_call *))
+compute_batch(FunctionCallInfo fcinfo, batch_form form, batch_arguments arguments, bool prepared)
 {
     FuncCallContext *funcctx = SRF_FIRSTCALL_INIT();
     MemoryContext caller_context = MemoryContextSwitchTo(funcctx->multi_call_memory_ctx);
     batch_rows *rows = palloc0(sizeof(batch_rows));
     batch_call  call;
 
-    arguments(fcinfo, &call);
+    arguments(fcinfo, &call, prepared);
     run_batch(&call, &rows->answer);
     rows->form = form;
     funcctx->user_fctx = rows;
@@ -308,8 +325,7 @@ next_matrix_row(batch_rows *rows, Datum *values)
 }
 
 static Datum
-batch_rows_out(FunctionCallInfo fcinfo, batch_form form,
-               void (*arguments) (FunctionCallInfo, batch_call *))
+batch_rows_out(FunctionCallInfo fcinfo, batch_form form, batch_arguments arguments, bool prepared)
 {
     FuncCallContext *funcctx;
     batch_rows *rows;
@@ -318,7 +334,7 @@ batch_rows_out(FunctionCallInfo fcinfo, batch_form form,
     bool        more;
 
     if (SRF_IS_FIRSTCALL())
-        compute_batch(fcinfo, form, arguments);
+        compute_batch(fcinfo, form, arguments, prepared);
     funcctx = SRF_PERCALL_SETUP();
     rows = funcctx->user_fctx;
     more = form == FORM_MATRIX ? next_matrix_row(rows, values) : next_path_row(rows, values);
@@ -330,23 +346,47 @@ batch_rows_out(FunctionCallInfo fcinfo, batch_form form,
 Datum
 turn_restrict_shortest_path_vertex_batch(PG_FUNCTION_ARGS)
 {
-    return batch_rows_out(fcinfo, FORM_VERTEX_PATHS, vertex_batch_call);
+    return batch_rows_out(fcinfo, FORM_VERTEX_PATHS, vertex_batch_call, false);
 }
 
 Datum
 turn_restrict_shortest_path_vertex_combinations(PG_FUNCTION_ARGS)
 {
-    return batch_rows_out(fcinfo, FORM_VERTEX_PATHS, combinations_call);
+    return batch_rows_out(fcinfo, FORM_VERTEX_PATHS, combinations_call, false);
 }
 
 Datum
 turn_restrict_shortest_path_edge_batch(PG_FUNCTION_ARGS)
 {
-    return batch_rows_out(fcinfo, FORM_EDGE_PATHS, edge_batch_call);
+    return batch_rows_out(fcinfo, FORM_EDGE_PATHS, edge_batch_call, false);
 }
 
 Datum
 turn_restrict_cost_matrix(PG_FUNCTION_ARGS)
 {
-    return batch_rows_out(fcinfo, FORM_MATRIX, matrix_call);
+    return batch_rows_out(fcinfo, FORM_MATRIX, matrix_call, false);
+}
+
+Datum
+turn_restrict_shortest_path_vertex_batch_prepared(PG_FUNCTION_ARGS)
+{
+    return batch_rows_out(fcinfo, FORM_VERTEX_PATHS, vertex_batch_call, true);
+}
+
+Datum
+turn_restrict_shortest_path_vertex_combinations_prepared(PG_FUNCTION_ARGS)
+{
+    return batch_rows_out(fcinfo, FORM_VERTEX_PATHS, combinations_call, true);
+}
+
+Datum
+turn_restrict_shortest_path_edge_batch_prepared(PG_FUNCTION_ARGS)
+{
+    return batch_rows_out(fcinfo, FORM_EDGE_PATHS, edge_batch_call, true);
+}
+
+Datum
+turn_restrict_cost_matrix_prepared(PG_FUNCTION_ARGS)
+{
+    return batch_rows_out(fcinfo, FORM_MATRIX, matrix_call, true);
 }

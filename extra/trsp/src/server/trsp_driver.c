@@ -12,6 +12,8 @@
 #include "access/xact.h"
 #include "executor/spi.h"
 
+#include "prepared_network.h"
+
 static Portal
 open_cursor(const char *sql)
 {
@@ -121,6 +123,7 @@ release_edges(void *context)
 /* One single-route request and what the engine hands back for it. */
 typedef struct single_request
 {
+    const trsp_network *network;    /* NULL: the records below */
     const char *sql;
     bool        has_reverse_cost;
     edge       *edges;
@@ -141,6 +144,14 @@ run_single(trsp_call *call, void *context)
 {
     single_request *r = context;
 
+    if (r->network != NULL)
+    {
+        if (r->dovertex)
+            return trsp_network_route_vertices(call, r->network, r->start_id, r->end_id,
+                                               &r->rows, &r->row_count);
+        return trsp_network_route_edges(call, r->network, r->start_id, r->start_pos, r->end_id,
+                                        r->end_pos, &r->rows, &r->row_count);
+    }
     /*
      * A rerun after the engine released the records reads them again: the
      * query runs read-only in the statement's snapshot, so it returns the
@@ -156,6 +167,25 @@ run_single(trsp_call *call, void *context)
                             r->restricts, r->restrict_count,
                             r->start_id, r->start_pos, r->end_id, r->end_pos,
                             &r->rows, &r->row_count);
+}
+
+/*
+ * The engine's malloc'd rows go into server memory and are freed at once,
+ * so that a caller that stops reading rows early leaks nothing.
+ */
+static void
+hand_over_rows(MemoryContext result_context, single_request *r, path_element **path, int32 *path_count)
+{
+    *path = NULL;
+    *path_count = 0;
+    if (r->row_count > 0)
+    {
+        *path = copy_to_server(result_context, r->rows, (Size) r->row_count * sizeof(path_element));
+        *path_count = r->row_count;
+    }
+    free(r->rows);
+    if (r->row_count > 0 && *path == NULL)
+        report_out_of_memory();
 }
 
 void
@@ -200,22 +230,32 @@ compute_trsp(char *sql, bool dovertex,
         r.restricts = read_query_read_only(restrict_sql, QUERY_RESTRICTIONS, false, &r.restrict_count);
 
     run_engine_request(&request);
-
-    /*
-     * The engine's malloc'd rows go into server memory and are freed at
-     * once, so that a caller that stops reading rows early leaks nothing.
-     */
-    *path = NULL;
-    *path_count = 0;
-    if (r.row_count > 0)
-    {
-        *path = copy_to_server(result_context, r.rows, (Size) r.row_count * sizeof(path_element));
-        *path_count = r.row_count;
-    }
-    free(r.rows);
-    if (r.row_count > 0 && *path == NULL)
-        report_out_of_memory();
+    hand_over_rows(result_context, &r, path, path_count);
     finish();
+}
+
+void
+compute_prepared_trsp(const char *network_name, bool dovertex,
+                      int32 start_id, double start_pos,
+                      int32 end_id, double end_pos,
+                      path_element **path, int32 *path_count)
+{
+    MemoryContext result_context = CurrentMemoryContext;
+    single_request r = {0};
+    engine_request request = {run_single, &r, NULL, NULL, NULL};
+
+    r.network = use_prepared_network(network_name);
+    r.dovertex = dovertex;
+    r.start_id = start_id;
+    r.start_pos = start_pos;
+    r.end_id = end_id;
+    r.end_pos = end_pos;
+    if (!(dovertex ? trsp_network_has_vertex(r.network, start_id) : trsp_network_has_edge(r.network, start_id)))
+        report_not_found("Start id was not found.");
+    if (!(dovertex ? trsp_network_has_vertex(r.network, end_id) : trsp_network_has_edge(r.network, end_id)))
+        report_not_found("Target id was not found.");
+    run_engine_request(&request);
+    hand_over_rows(result_context, &r, path, path_count);
 }
 
 void

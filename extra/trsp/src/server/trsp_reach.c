@@ -19,11 +19,19 @@ extern PGDLLEXPORT Datum turn_restrict_driving_distance_vertex(PG_FUNCTION_ARGS)
 extern PGDLLEXPORT Datum turn_restrict_driving_distance_edge(PG_FUNCTION_ARGS);
 extern PGDLLEXPORT Datum turn_restrict_reached_vertices_vertex(PG_FUNCTION_ARGS);
 extern PGDLLEXPORT Datum turn_restrict_reached_vertices_edge(PG_FUNCTION_ARGS);
+extern PGDLLEXPORT Datum turn_restrict_driving_distance_vertex_prepared(PG_FUNCTION_ARGS);
+extern PGDLLEXPORT Datum turn_restrict_driving_distance_edge_prepared(PG_FUNCTION_ARGS);
+extern PGDLLEXPORT Datum turn_restrict_reached_vertices_vertex_prepared(PG_FUNCTION_ARGS);
+extern PGDLLEXPORT Datum turn_restrict_reached_vertices_edge_prepared(PG_FUNCTION_ARGS);
 
 PG_FUNCTION_INFO_V1(turn_restrict_driving_distance_vertex);
 PG_FUNCTION_INFO_V1(turn_restrict_driving_distance_edge);
 PG_FUNCTION_INFO_V1(turn_restrict_reached_vertices_vertex);
 PG_FUNCTION_INFO_V1(turn_restrict_reached_vertices_edge);
+PG_FUNCTION_INFO_V1(turn_restrict_driving_distance_vertex_prepared);
+PG_FUNCTION_INFO_V1(turn_restrict_driving_distance_edge_prepared);
+PG_FUNCTION_INFO_V1(turn_restrict_reached_vertices_vertex_prepared);
+PG_FUNCTION_INFO_V1(turn_restrict_reached_vertices_edge_prepared);
 
 /* What each call returns: traversals or vertices. */
 typedef struct reach_rows
@@ -58,10 +66,12 @@ budget_argument(FunctionCallInfo fcinfo, const char *function, int argument)
  * (edges_sql, start_vertices, max_cost, directed, has_reverse_cost,
  * restrictions_sql, service_areas) or, for points, (edges_sql,
  * start_edges, start_positions, max_cost, ...): the same after the
- * positions.  Equal starts count once.
+ * positions.  On a prepared network (network, start_vertices, max_cost,
+ * service_areas), or with the positions after the edges.  Equal starts
+ * count once.
  */
 static void
-reach_arguments(FunctionCallInfo fcinfo, const char *function, bool dovertex, reach_call *call)
+reach_arguments(FunctionCallInfo fcinfo, const char *function, bool dovertex, bool prepared, reach_call *call)
 {
     const int   shift = dovertex ? 0 : 1;
     const int   required[] = {0, 1, 2 + shift, 3 + shift, 4 + shift};
@@ -71,16 +81,24 @@ reach_arguments(FunctionCallInfo fcinfo, const char *function, bool dovertex, re
     trsp_request *distinct;
     int32       i;
 
-    check_arguments_not_null(fcinfo, function, required, lengthof(required));
+    check_arguments_not_null(fcinfo, function, required, prepared ? 3 : lengthof(required));
     memset(call, 0, sizeof(*call));
     ids = id_array(fcinfo, function, 1, dovertex ? "start_vertices" : "start_edges", &count);
     if (!dovertex)
         positions = position_array(fcinfo, function, 2, "start_positions", "start_edges", count);
     call->max_cost = budget_argument(fcinfo, function, 2 + shift);
-    call->has_reverse_cost = PG_GETARG_BOOL(4 + shift);
-    call->edges_sql = text_to_string(PG_GETARG_DATUM(0));
-    call->restrict_sql = restriction_query(fcinfo, 5 + shift);
-    call->service_areas = !PG_ARGISNULL(6 + shift) && PG_GETARG_BOOL(6 + shift);
+    if (prepared)
+    {
+        call->network_name = text_to_string(PG_GETARG_DATUM(0));
+        call->service_areas = !PG_ARGISNULL(3 + shift) && PG_GETARG_BOOL(3 + shift);
+    }
+    else
+    {
+        call->has_reverse_cost = PG_GETARG_BOOL(4 + shift);
+        call->edges_sql = text_to_string(PG_GETARG_DATUM(0));
+        call->restrict_sql = restriction_query(fcinfo, 5 + shift);
+        call->service_areas = !PG_ARGISNULL(6 + shift) && PG_GETARG_BOOL(6 + shift);
+    }
     call->dovertex = dovertex;
 
     distinct = palloc0_array(trsp_request, Max(count, 1));
@@ -100,13 +118,13 @@ reach_arguments(FunctionCallInfo fcinfo, const char *function, bool dovertex, re
 }
 
 static void
-compute_reach(FunctionCallInfo fcinfo, const char *function, bool dovertex, bool vertices)
+compute_reach(FunctionCallInfo fcinfo, const char *function, bool dovertex, bool prepared, bool vertices)
 {
     FuncCallContext *funcctx = SRF_FIRSTCALL_INIT();
     MemoryContext caller_context = MemoryContextSwitchTo(funcctx->multi_call_memory_ctx);
     reach_rows *rows = palloc0(sizeof(reach_rows));
 
-    reach_arguments(fcinfo, function, dovertex, &rows->call);
+    reach_arguments(fcinfo, function, dovertex, prepared, &rows->call);
     run_reach(&rows->call, &rows->answer);
     rows->vertices = vertices;
     funcctx->user_fctx = rows;
@@ -175,14 +193,14 @@ next_reach_row(reach_rows *rows, Datum *values)
 }
 
 static Datum
-reach_rows_out(FunctionCallInfo fcinfo, const char *function, bool dovertex, bool vertices)
+reach_rows_out(FunctionCallInfo fcinfo, const char *function, bool dovertex, bool prepared, bool vertices)
 {
     FuncCallContext *funcctx;
     Datum       values[lengthof(edge_traversal_columns)];
     bool        nulls[lengthof(edge_traversal_columns)] = {false};
 
     if (SRF_IS_FIRSTCALL())
-        compute_reach(fcinfo, function, dovertex, vertices);
+        compute_reach(fcinfo, function, dovertex, prepared, vertices);
     funcctx = SRF_PERCALL_SETUP();
     if (next_reach_row(funcctx->user_fctx, values))
         SRF_RETURN_NEXT(funcctx, HeapTupleGetDatum(heap_form_tuple(funcctx->tuple_desc, values, nulls)));
@@ -192,23 +210,47 @@ reach_rows_out(FunctionCallInfo fcinfo, const char *function, bool dovertex, boo
 Datum
 turn_restrict_driving_distance_vertex(PG_FUNCTION_ARGS)
 {
-    return reach_rows_out(fcinfo, "turn_restrict_driving_distance", true, false);
+    return reach_rows_out(fcinfo, "turn_restrict_driving_distance", true, false, false);
 }
 
 Datum
 turn_restrict_driving_distance_edge(PG_FUNCTION_ARGS)
 {
-    return reach_rows_out(fcinfo, "turn_restrict_driving_distance", false, false);
+    return reach_rows_out(fcinfo, "turn_restrict_driving_distance", false, false, false);
 }
 
 Datum
 turn_restrict_reached_vertices_vertex(PG_FUNCTION_ARGS)
 {
-    return reach_rows_out(fcinfo, "turn_restrict_reached_vertices", true, true);
+    return reach_rows_out(fcinfo, "turn_restrict_reached_vertices", true, false, true);
 }
 
 Datum
 turn_restrict_reached_vertices_edge(PG_FUNCTION_ARGS)
 {
-    return reach_rows_out(fcinfo, "turn_restrict_reached_vertices", false, true);
+    return reach_rows_out(fcinfo, "turn_restrict_reached_vertices", false, false, true);
+}
+
+Datum
+turn_restrict_driving_distance_vertex_prepared(PG_FUNCTION_ARGS)
+{
+    return reach_rows_out(fcinfo, "turn_restrict_driving_distance", true, true, false);
+}
+
+Datum
+turn_restrict_driving_distance_edge_prepared(PG_FUNCTION_ARGS)
+{
+    return reach_rows_out(fcinfo, "turn_restrict_driving_distance", false, true, false);
+}
+
+Datum
+turn_restrict_reached_vertices_vertex_prepared(PG_FUNCTION_ARGS)
+{
+    return reach_rows_out(fcinfo, "turn_restrict_reached_vertices", true, true, true);
+}
+
+Datum
+turn_restrict_reached_vertices_edge_prepared(PG_FUNCTION_ARGS)
+{
+    return reach_rows_out(fcinfo, "turn_restrict_reached_vertices", false, true, true);
 }

@@ -74,6 +74,11 @@ extern void compute_trsp(char *sql, bool dovertex,
                          int32 end_id, double end_pos,
                          bool has_reverse_cost, char *restrict_sql,
                          path_element **path, int32 *path_count);
+/* The same on the prepared network of that name. */
+extern void compute_prepared_trsp(const char *network_name, bool dovertex,
+                                  int32 start_id, double start_pos,
+                                  int32 end_id, double end_pos,
+                                  path_element **path, int32 *path_count);
 /* Closes the SPI connection a driver opened. */
 extern void finish(void);
 
@@ -166,6 +171,8 @@ typedef struct id_check
 
 typedef struct batch_call
 {
+    /* A prepared network's name, or NULL to read edges_sql and restrict_sql. */
+    const char *network_name;
     char       *edges_sql;
     char       *restrict_sql;   /* NULL: no restrictions */
     /* When set, the requests are the (source, target) rows of this query. */
@@ -199,6 +206,9 @@ extern void run_batch(batch_call *call, batch_answer *answer);
 extern void check_ids(const edge *edges, int32 edge_count, bool dovertex,
                       const id_check *checks, int check_count);
 
+/* Raises "<Start|Target|Vertex> id %d was not found." */
+extern void report_missing_id(id_role role, int32 id) pg_attribute_noreturn();
+
 /* Keeps the first of equal requests, in order; returns the new count. */
 extern int32 unique_requests(trsp_request *items, int32 count);
 
@@ -206,6 +216,8 @@ extern int32 unique_requests(trsp_request *items, int32 count);
 
 typedef struct reach_call
 {
+    /* A prepared network's name, or NULL to read edges_sql and restrict_sql. */
+    const char *network_name;
     char       *edges_sql;
     char       *restrict_sql;   /* NULL: no restrictions */
     bool        dovertex;
