@@ -72,17 +72,7 @@ FROM (VALUES
     ('reached vertices, points', $$SELECT * FROM turn_restrict_reached_vertices(prepared_network('town'), ARRAY[5], ARRAY[0.3], 10)$$,
      $$SELECT * FROM turn_restrict_reached_vertices('SELECT * FROM town', ARRAY[5], ARRAY[0.3], 10, true, true, 'SELECT * FROM town_turns')$$)
 ) AS cases(label, prepared, reading);
-
--- With landmarks (the default) routes between two vertices keep their
--- totals; their rows may differ only between routes of equal cost.
 RESET velmora_trsp.landmarks;
-SELECT count(*) AS pairs, count(*) FILTER (WHERE p = r) AS equal_totals,
-       count(*) FILTER (WHERE p LIKE '38001%') AS failed, min(p) FILTER (WHERE p LIKE '38001%') AS failure
-FROM generate_series(1, 144, 13) AS s, generate_series(3, 144, 17) AS t,
-     LATERAL answer_of(format('SELECT sum(cost) FROM turn_restrict_shortest_path_vertex(prepared_network(''town''), %s, %s)', s, t)) AS p,
-     LATERAL answer_of(format('SELECT sum(cost) FROM turn_restrict_shortest_path_vertex(''SELECT * FROM town'', %s, %s, true, true,
-                                                                               ''SELECT * FROM town_turns'')', s, t)) AS r
-WHERE s <> t;
 
 -- What a call on a network reports as a reading call does.
 SELECT outcome($$SELECT * FROM turn_restrict_shortest_path_vertex(prepared_network('town'), 1, 999)$$);
@@ -110,7 +100,24 @@ SELECT count(*) AS networks, count(*) FILTER (WHERE name = 'other') AS other FRO
 SET velmora_trsp.exact_via_chains = on;
 SELECT outcome($$SELECT * FROM turn_restrict_shortest_path_vertex(prepared_network('town'), 1, 144)$$);
 SELECT turn_restrict_prepare_network('town_exact', 'SELECT * FROM town', 'SELECT * FROM town_turns');
-SELECT name, exact_via_chains FROM prepared_networks ORDER BY name;
+SELECT name, exact_via_chains, landmarks FROM prepared_networks ORDER BY name;
+-- With landmarks (the default) routes between two vertices keep their
+-- totals; their rows may differ only between routes of equal cost.  The
+-- network read under exact via chains has them (without, a rule of two
+-- via edges keeps one best way per edge, which A* could not reproduce).
+SELECT count(*) AS pairs, count(*) FILTER (WHERE p = r) AS equal_totals,
+       count(*) FILTER (WHERE p LIKE '38001%') AS failed
+FROM generate_series(1, 144, 13) AS s, generate_series(3, 144, 17) AS t,
+     LATERAL answer_of(format('SELECT sum(cost) FROM turn_restrict_shortest_path_vertex(prepared_network(''town_exact''), %s, %s)', s, t)) AS p,
+     LATERAL answer_of(format('SELECT sum(cost) FROM turn_restrict_shortest_path_vertex(''SELECT * FROM town'', %s, %s, true, true,
+                                                                               ''SELECT * FROM town_turns'')', s, t)) AS r
+WHERE s <> t;
+-- A batch whose starts have one target each is guided too.
+SELECT same_rows($$SELECT start_vertex, end_vertex, max(agg_cost) FROM turn_restrict_shortest_path_vertex(
+                       prepared_network('town_exact'), ARRAY[1, 14, 27, 130], ARRAY[144]) GROUP BY 1, 2$$,
+                 $$SELECT start_vertex, end_vertex, max(agg_cost) FROM turn_restrict_shortest_path_vertex(
+                       'SELECT * FROM town', ARRAY[1, 14, 27, 130], ARRAY[144], true, true, 'SELECT * FROM town_turns')
+                   GROUP BY 1, 2$$);
 SELECT same_rows($$SELECT * FROM turn_restrict_cost_matrix(prepared_network('town_exact'), ARRAY[1, 40, 41, 144])$$,
                  $$SELECT * FROM turn_restrict_cost_matrix('SELECT * FROM town', ARRAY[1, 40, 41, 144], true, true, 'SELECT * FROM town_turns')$$);
 RESET velmora_trsp.exact_via_chains;
