@@ -97,8 +97,8 @@ SELECT n.name::text AS name, n.owner, n.edges, n.vertices, n.restrictions, n.byt
                                     + pg_stat_get_tuples_deleted(c.oid) <> r.writes) END
           FROM unnest(n.relations, n.relation_files, n.relation_writes) AS r(relid, file, writes)
           LEFT JOIN pg_catalog.pg_class c ON c.oid = r.relid) AS tables_written_since,
-       ARRAY(SELECT r::regclass::text FROM unnest(n.relations) AS r
-              WHERE EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.oid = r)) AS relations,
+       ARRAY(SELECT c.oid::regclass::text FROM unnest(n.relations) WITH ORDINALITY AS r(relid, k)
+              JOIN pg_catalog.pg_class c ON c.oid = r.relid ORDER BY r.k) AS relations,
        n.grantees, n.usable, n.has_reverse_cost, n.edges_sql, n.restrictions_sql
   FROM turn_restrict_prepared_networks() AS n;
 GRANT SELECT ON prepared_networks TO PUBLIC;

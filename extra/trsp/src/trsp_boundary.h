@@ -87,11 +87,12 @@ typedef bool (*trsp_interrupt_check)(void);
 #define TRSP_MEMORY_LIMIT_MESSAGE "Memory limit reached"
 
 /*
- * Releasing the input early: the single-route entry points copy the edge
- * records into a graph of their own before they search, then call this
- * once so that the caller can free the records and the search does not
- * hold both.  It must neither raise an error nor call the engine.  The
- * batch entry point never calls it.
+ * Releasing the input early: the single-route entry points and
+ * trsp_network_build copy the edge records into a graph of their own
+ * before they search (or build the rest), then call this once so that the
+ * caller can free the records and the request does not hold both.  It
+ * must neither raise an error nor call the engine.  The batch and reach
+ * entry points never call it.
  */
 typedef void (*trsp_input_release)(void *context);
 

@@ -1,5 +1,5 @@
 --
--- CREATE EXTENSION installs 1.2 (the 1.0 script, then the update scripts),
+-- CREATE EXTENSION installs 1.3 (the 1.0 script, then the update scripts),
 -- and an installed 1.0 updates to exactly the same objects.
 --
 SELECT version FROM pg_available_extension_versions WHERE name = 'velmora_trsp' ORDER BY version;

@@ -40,7 +40,7 @@ CREATE FUNCTION same_rows(a text, b text) RETURNS bool
 LANGUAGE sql AS $$ SELECT answer_of(a) = answer_of(b) $$;
 
 SELECT turn_restrict_prepare_network('town', 'SELECT * FROM town', 'SELECT * FROM town_turns');
-SELECT name, owner, edges, vertices, restrictions, bytes > 0 AS has_bytes, bytes_per_edge > 0 AS per_edge,
+SELECT name, owner = current_user::regrole AS owned, edges, vertices, restrictions, bytes > 0 AS has_bytes, bytes_per_edge > 0 AS per_edge,
        landmarks > 0 AS has_landmarks, exact_via_chains, tables_written_since, relations, grantees, usable,
        edges_sql, restrictions_sql
 FROM prepared_networks;

@@ -1,8 +1,9 @@
 /*
  * batch_search.cpp
  *
- * The batch entry point.  The network is built once and shared, read
- * only, by every thread.  Requests are grouped by their start (a vertex,
+ * The batch entry point, and the batch on a built network that it and the
+ * prepared network's entry point run.  The network is shared, read only,
+ * by every thread.  Requests are grouped by their start (a vertex,
  * or an edge and a position): one search per distinct start serves all of
  * its targets.  Each thread has its own search state and, for points, its
  * own overlay of the group's points.  Answers go into per-request slots
@@ -17,10 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "batch/batch_search.h"
+#include "batch/worker_pool.h"
 #include "engine_hooks.h"
 #include "graph/GraphDefinition.h"
 #include "search/route_search.h"
-#include "batch/worker_pool.h"
 
 namespace
 {
@@ -61,15 +63,9 @@ struct Worker
     std::vector<RouteOutcome> found;
 };
 
-void answerRequests(const edge *edges, uint32_t edgeCount, const RuleList &ruleList, bool points,
-                    const trsp_request *requests, int32_t requestCount, bool keepRows, unsigned threads,
-                    std::vector<RouteOutcome> &outcomes)
+void answerRequests(const Graph &graph, const RuleTable &rules, bool points, const trsp_request *requests,
+                    int32_t requestCount, bool keepRows, unsigned threads, std::vector<RouteOutcome> &outcomes)
 {
-    GraphDefinition network;
-    network.ensureConstructed(edges, edgeCount);
-    network.prepareRules(ruleList);
-    const Graph &graph = network.network();
-    const RuleTable &rules = network.ruleTable();
     const std::vector<StartGroup> groups = groupByStart(requests, requestCount, points);
     threads = static_cast<unsigned>(std::min<size_t>(threads, groups.size()));
     std::vector<std::unique_ptr<Worker>> workers(std::max(threads, 1u));
@@ -134,6 +130,24 @@ void mergeOutcomes(const std::vector<RouteOutcome> &outcomes, trsp_batch_result 
 }
 }  // namespace
 
+trsp_status answerBatch(const Graph &graph, const RuleTable &rules, bool dovertex, const trsp_request *requests,
+                        int32_t requestCount, bool keepRows, int32_t threads, trsp_batch_result *result,
+                        int32_t *failedRequest)
+{
+    const unsigned threadCount = std::min(static_cast<unsigned>(std::max(threads, 1)),
+                                          trsp_engine::availableCores());
+    std::vector<RouteOutcome> outcomes(static_cast<size_t>(std::max(requestCount, 0)));
+    answerRequests(graph, rules, !dovertex, requests, requestCount, keepRows, threadCount, outcomes);
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        if (outcomes[i].status != TRSP_OK && outcomes[i].status != TRSP_PATH_NOT_FOUND)
+        {
+            *failedRequest = static_cast<int32_t>(i);
+            return outcomes[i].status;
+        }
+    mergeOutcomes(outcomes, result);
+    return TRSP_OK;
+}
+
 extern "C" trsp_status trsp_route_batch(trsp_call *call, const edge *edges, uint32_t edge_count,
                                         const restriction *restricts, int32_t restrict_count, bool dovertex,
                                         const trsp_request *requests, int32_t request_count, bool keep_rows,
@@ -143,19 +157,10 @@ extern "C" trsp_status trsp_route_batch(trsp_call *call, const edge *edges, uint
     return trsp_engine::guarded(call, [&] {
         RuleList rules;
         fillRuleList(rules, restricts, restrict_count);
-        const unsigned threadCount = std::min(static_cast<unsigned>(std::max(threads, 1)),
-                                              trsp_engine::availableCores());
-        std::vector<RouteOutcome> outcomes(static_cast<size_t>(std::max(request_count, 0)));
-        answerRequests(edges, edge_count, rules, !dovertex, requests, request_count, keep_rows, threadCount,
-                       outcomes);
-        for (size_t i = 0; i < outcomes.size(); ++i)
-            if (outcomes[i].status != TRSP_OK && outcomes[i].status != TRSP_PATH_NOT_FOUND)
-            {
-                *failed_request = static_cast<int32_t>(i);
-                return outcomes[i].status;
-            }
-        mergeOutcomes(outcomes, result);
-        return TRSP_OK;
+        GraphDefinition network;
+        network.build(edges, edge_count, rules);
+        return answerBatch(network.network(), network.ruleTable(), dovertex, requests, request_count,
+                           keep_rows, threads, result, failed_request);
     });
 }
 

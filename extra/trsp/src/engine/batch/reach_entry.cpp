@@ -1,7 +1,8 @@
 /*
  * reach_entry.cpp
  *
- * The reach entry point.  The network is built once and shared read only;
+ * The reach entry point, and the reach on a built network that it and the
+ * prepared network's entry point run.  The network is shared read only;
  * each start is searched on its own (on the worker pool, answers merged
  * in start order), or all starts in one search that tracks which start
  * each route comes from (service areas).
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "batch/reach_entry.h"
 #include "batch/worker_pool.h"
 #include "engine_hooks.h"
 #include "graph/GraphDefinition.h"
@@ -152,6 +154,29 @@ T *resultArray(const std::vector<ReachOutput> &outputs, trsp_engine::EngineVecto
 }
 }  // namespace
 
+trsp_status answerReach(const Graph &graph, const RuleTable &rules, bool dovertex, const trsp_reach_start *starts,
+                        int32_t startCount, double maxCost, bool serviceAreas, int32_t threads,
+                        trsp_reach_result *result, int32_t *failedStart)
+{
+    const int32_t count = std::max(startCount, 0);
+    std::vector<ReachOutput> outputs(serviceAreas ? 1 : static_cast<size_t>(count));
+    trsp_status status = TRSP_OK;
+    if (count > 0)
+        status = serviceAreas
+            ? reachAsServiceAreas(graph, rules, dovertex, starts, count, maxCost, outputs[0], failedStart)
+            : reachEachStart(graph, rules, dovertex, starts, count, maxCost,
+                             std::min(static_cast<unsigned>(std::max(threads, 1)), trsp_engine::availableCores()),
+                             outputs, failedStart);
+    if (status != TRSP_OK)
+        return status;
+    int64_t rowCount = 0, vertexCount = 0;
+    std::unique_ptr<trsp_reach_row, decltype(&std::free)> rows(resultArray(outputs, &ReachOutput::rows, rowCount),
+                                                               &std::free);
+    trsp_reach_vertex *vertices = resultArray(outputs, &ReachOutput::vertices, vertexCount);
+    *result = trsp_reach_result{rows.release(), rowCount, vertices, vertexCount};
+    return TRSP_OK;
+}
+
 extern "C" trsp_status trsp_reach(trsp_call *call, const edge *edges, uint32_t edge_count,
                                   const restriction *restricts, int32_t restrict_count, bool dovertex,
                                   const trsp_reach_start *starts, int32_t start_count, double max_cost,
@@ -163,28 +188,9 @@ extern "C" trsp_status trsp_reach(trsp_call *call, const edge *edges, uint32_t e
         RuleList ruleList;
         fillRuleList(ruleList, restricts, restrict_count);
         GraphDefinition network;
-        network.ensureConstructed(edges, edge_count);
-        network.prepareRules(ruleList);
-        const int32_t count = std::max(start_count, 0);
-        std::vector<ReachOutput> outputs(service_areas ? 1 : static_cast<size_t>(count));
-        trsp_status status = TRSP_OK;
-        if (count > 0)
-            status = service_areas
-                ? reachAsServiceAreas(network.network(), network.ruleTable(), dovertex, starts, count,
-                                      max_cost, outputs[0], failed_start)
-                : reachEachStart(network.network(), network.ruleTable(), dovertex, starts, count, max_cost,
-                                 std::min(static_cast<unsigned>(std::max(threads, 1)),
-                                          trsp_engine::availableCores()),
-                                 outputs, failed_start);
-        if (status != TRSP_OK)
-            return status;
-        int64_t rowCount = 0, vertexCount = 0;
-        std::unique_ptr<trsp_reach_row, decltype(&std::free)> rows(resultArray(outputs, &ReachOutput::rows,
-                                                                               rowCount),
-                                                                   &std::free);
-        trsp_reach_vertex *vertices = resultArray(outputs, &ReachOutput::vertices, vertexCount);
-        *result = trsp_reach_result{rows.release(), rowCount, vertices, vertexCount};
-        return TRSP_OK;
+        network.build(edges, edge_count, ruleList);
+        return answerReach(network.network(), network.ruleTable(), dovertex, starts, start_count, max_cost,
+                           service_areas, threads, result, failed_start);
     });
 }
 

@@ -35,6 +35,12 @@ public:
     /* The rule table of `rules` and the adjacency that follows from it;
      * after this the graph and the rules are only read. */
     void prepareRules(const RuleList &rules);
+    /* Both: the network of many searches (a batch, a reach, an image). */
+    void build(const edge *edges, uint32_t edgeCount, const RuleList &rules)
+    {
+        ensureConstructed(edges, edgeCount);
+        prepareRules(rules);
+    }
 
     /* Vertex to vertex, priced by the rule list. */
     int32_t my_dijkstra(const edge *edges, uint32_t edgeCount, int32_t startVertex, int32_t endVertex,

@@ -14,6 +14,10 @@
  * loop is listed twice), closed by an end marker.  A traversal is encoded
  * as 2 * edgeIndex + forward: odd ones go from startNode to endNode at
  * `cost`, even ones back at `reverseCost`.
+ *
+ * The build fills arrays of the graph's own; the read functions look at
+ * them through `read` (GraphArrays), which attach() can point at a network
+ * image instead, so the searches never tell the two apart.
  */
 #ifndef TRSP_GRAPH_H
 #define TRSP_GRAPH_H
@@ -24,6 +28,7 @@
 
 #include "engine_hooks.h"
 #include "graph/id_mapper.h"
+#include "memory/array_view.h"
 #include "memory/flat_array.h"
 #include "search/search_queue.h"
 #include "trsp_boundary.h"
@@ -79,6 +84,25 @@ inline void forEachOpenSuccessor(const Successor *candidate, int32_t current, Vi
     }
 }
 
+/* What the searches read of a graph: its own arrays once it is built, or
+ * the parts of a network image. */
+struct GraphArrays
+{
+    ArrayView<GraphEdgeInfo> edges;
+    IdMapper::Arrays edgeIds;
+    NodeNumbering::Arrays nodeIds;
+    bool isRenumbered = false;
+    int32_t nodeCount = 0;
+    ArrayView<int32_t> inputPosition;
+    ArrayView<int32_t> nodeRank;
+    ArrayView<int32_t> nodeDense;
+    ArrayView<int32_t> nodeFirstOut;
+    ArrayView<Successor> successors;
+    ArrayView<int32_t> loopEdges;
+    ArrayView<int32_t> loopFirst;
+    ArrayView<Successor> loopSuccessors;
+};
+
 class Graph
 {
 public:
@@ -95,9 +119,9 @@ public:
      * only read. */
     void buildAdjacency(const int32_t *edgeBlock);
 
-    int32_t edgeCount() const { return static_cast<int32_t>(edgeVector.size()); }
-    int32_t nodeCount() const { return realNodeCount; }
-    const GraphEdgeInfo &edge(int32_t edgeIndex) const { return edgeVector[static_cast<size_t>(edgeIndex)]; }
+    int32_t edgeCount() const { return static_cast<int32_t>(read.edges.size()); }
+    int32_t nodeCount() const { return read.nodeCount; }
+    const GraphEdgeInfo &edge(int32_t edgeIndex) const { return read.edges[static_cast<size_t>(edgeIndex)]; }
     /* -1 for an id no stored edge has. */
     int32_t edgeIndexOf(int32_t edgeId) const { return edgeIdToIndex.find(edgeId); }
     /* -1 for an id no edge touches. */
@@ -105,19 +129,19 @@ public:
     int32_t nodeIdOf(int32_t node) const;
     bool hasNode(int32_t node) const
     {
-        return node >= 0 && node < realNodeCount && runEnd(node) > runStart(node);
+        return node >= 0 && node < read.nodeCount && runEnd(node) > runStart(node);
     }
 
-    int32_t runStart(int32_t node) const { return nodeFirstOut[static_cast<size_t>(node)]; }
-    int32_t runEnd(int32_t node) const { return nodeFirstOut[static_cast<size_t>(node) + 1] - 1; }
-    const Successor &successor(int32_t k) const { return nodeSuccessors[static_cast<size_t>(k)]; }
-    size_t successorCount() const { return nodeSuccessors.size(); }
+    int32_t runStart(int32_t node) const { return read.nodeFirstOut[static_cast<size_t>(node)]; }
+    int32_t runEnd(int32_t node) const { return read.nodeFirstOut[static_cast<size_t>(node) + 1] - 1; }
+    const Successor &successor(int32_t k) const { return read.successors[static_cast<size_t>(k)]; }
+    size_t successorCount() const { return read.successors.size(); }
     /* The successors of a traversal of edge `current` that reached the run
      * named by `reached`. */
     const Successor *successorsOf(uint32_t reached, int32_t current) const
     {
         return (reached & kLoopEdgeFlag) ? loopListBegin(current)
-                                         : nodeSuccessors.data() + (reached & kReachedRunMask);
+                                         : read.successors.data() + (reached & kReachedRunMask);
     }
     const Successor *loopListBegin(int32_t edgeIndex) const;
 
@@ -125,9 +149,15 @@ public:
      * States from 2 * edgeCount() on order by themselves. */
     TieOrder tieOrder() const
     {
-        return TieOrder{isRenumbered ? inputPosition.data() : nullptr,
-                        2 * static_cast<uint32_t>(edgeVector.size())};
+        return TieOrder{read.isRenumbered ? read.inputPosition.data() : nullptr,
+                        2 * static_cast<uint32_t>(read.edges.size())};
     }
+
+    /* What the searches read, for a network image. */
+    GraphArrays arrays() const;
+    /* Reads `arrays` (which must outlive this graph) instead of building:
+     * the graph is then as it was when they were taken. */
+    void attach(const GraphArrays &arrays);
 
 private:
     bool storeEdges(const ::edge *edges, uint32_t count);
@@ -142,6 +172,8 @@ private:
     void fillRuns(const int32_t *edgeBlock, Places placesOf);
     void sortRunsByInputPosition();
     void buildLoopLists();
+    /* Points `read` at the arrays built so far. */
+    void publish();
 
     trsp_engine::EngineVector<GraphEdgeInfo> edgeVector;
     IdMapper edgeIdToIndex;      /* input edge id -> edge index */
@@ -169,6 +201,10 @@ private:
     trsp_engine::EngineVector<int32_t> loopEdges;
     trsp_engine::EngineVector<int32_t> loopFirst;
     trsp_engine::EngineVector<Successor> loopSuccessors;
+
+    /* Everything the read functions above look at, except the id
+     * mappers, which keep their own. */
+    GraphArrays read;
 };
 
 #endif /* TRSP_GRAPH_H */

@@ -28,6 +28,29 @@ void Graph::construct(const ::edge *edges, uint32_t count)
     if (!storeEdges(edges, count))
         renumberNodes();
     orderForLocality();
+    publish();
+}
+
+void Graph::publish()
+{
+    read = GraphArrays{viewOf(edgeVector), {}, {}, isRenumbered, realNodeCount, viewOf(inputPosition),
+                       viewOf(nodeRank), viewOf(nodeDense), viewOf(nodeFirstOut), viewOf(nodeSuccessors),
+                       viewOf(loopEdges), viewOf(loopFirst), viewOf(loopSuccessors)};
+}
+
+GraphArrays Graph::arrays() const
+{
+    GraphArrays all = read;
+    all.edgeIds = edgeIdToIndex.arrays();
+    all.nodeIds = nodeNumbering.arrays();
+    return all;
+}
+
+void Graph::attach(const GraphArrays &arrays)
+{
+    read = arrays;
+    edgeIdToIndex.attach(arrays.edgeIds);
+    nodeNumbering.attach(arrays.nodeIds);
 }
 
 /* The smallest and largest edge id and node id of the records. */
@@ -285,7 +308,8 @@ void Graph::buildLoopLists()
         loopEdges.push_back(static_cast<int32_t>(i));
         loopFirst.push_back(static_cast<int32_t>(loopSuccessors.size()));
         bool after = false;
-        for (int32_t k = runStart(loop.startNode); k < runEnd(loop.startNode); ++k)
+        const size_t node = static_cast<size_t>(loop.startNode);
+        for (int32_t k = nodeFirstOut[node]; k < nodeFirstOut[node + 1] - 1; ++k)
         {
             const Successor &s = nodeSuccessors[static_cast<size_t>(k)];
             if ((s.state >> 1) == static_cast<int32_t>(i))
@@ -299,24 +323,25 @@ void Graph::buildLoopLists()
         }
         loopSuccessors.push_back(kRunEndMarker);
     }
+    publish();
 }
 
 const Successor *Graph::loopListBegin(int32_t edgeIndex) const
 {
-    size_t k = static_cast<size_t>(std::lower_bound(loopEdges.begin(), loopEdges.end(), edgeIndex) -
-                                   loopEdges.begin());
-    return loopSuccessors.data() + loopFirst[k];
+    const ArrayView<int32_t> &loops = read.loopEdges;
+    size_t k = static_cast<size_t>(std::lower_bound(loops.begin(), loops.end(), edgeIndex) - loops.begin());
+    return read.loopSuccessors.data() + read.loopFirst[k];
 }
 
 int32_t Graph::nodeIdOf(int32_t node) const
 {
-    if (node < 0 || node >= realNodeCount)
+    if (node < 0 || node >= read.nodeCount)
         return -1;
-    return nodeNumbering.idOf(isRenumbered ? nodeDense[static_cast<size_t>(node)] : node);
+    return nodeNumbering.idOf(read.isRenumbered ? read.nodeDense[static_cast<size_t>(node)] : node);
 }
 
 int32_t Graph::findNode(int32_t nodeId) const
 {
     const int32_t dense = nodeNumbering.find(nodeId);
-    return dense < 0 || !isRenumbered ? dense : nodeRank[static_cast<size_t>(dense)];
+    return dense < 0 || !read.isRenumbered ? dense : read.nodeRank[static_cast<size_t>(dense)];
 }

@@ -42,6 +42,47 @@ inline size_t pairTableSlot(uint64_t key, size_t mask)
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
 }
 
+/* One slot of a table. */
+template <class Value>
+struct PairSlot
+{
+    uint32_t keyWords[2];
+    Value value;
+
+    uint64_t key() const
+    {
+        uint64_t key;
+        std::memcpy(&key, keyWords, sizeof key);
+        return key;
+    }
+    void store(uint64_t key, Value stored)
+    {
+        assert(key != 0);
+        std::memcpy(keyWords, &key, sizeof key);
+        value = stored;
+    }
+};
+
+/* The value stored for the pair in slots[0 .. slotCount) (a power of two,
+ * or none), or nullptr.  The lookup of PairTable, for a table that lives
+ * in a network image as well. */
+template <class Value>
+const Value *findPair(const PairSlot<Value> *slots, size_t slotCount, int32_t first, int32_t second)
+{
+    if (slotCount == 0)
+        return nullptr;
+    const uint64_t key = packedPairKey(first, second);
+    const size_t mask = slotCount - 1;
+    for (size_t slot = pairTableSlot(key, mask);; slot = (slot + 1) & mask)
+    {
+        const uint64_t stored = slots[slot].key();
+        if (stored == 0)
+            return nullptr;
+        if (stored == key)
+            return &slots[slot].value;
+    }
+}
+
 template <class Value>
 class PairTable
 {
@@ -75,19 +116,9 @@ public:
     /* The value stored for the pair, or nullptr. */
     const Value *find(int32_t first, int32_t second) const
     {
-        if (slots.empty())
-            return nullptr;
-        const uint64_t key = packedPairKey(first, second);
-        const size_t mask = slots.size() - 1;
-        for (size_t slot = pairTableSlot(key, mask);; slot = (slot + 1) & mask)
-        {
-            const uint64_t stored = slots[slot].key();
-            if (stored == 0)
-                return nullptr;
-            if (stored == key)
-                return &slots[slot].value;
-        }
+        return findPair(slots.data(), slots.size(), first, second);
     }
+    const PairSlot<Value> *slotData() const { return slots.data(); }
 
     /* The value stored for the pair; when there is none, makeValue() is
      * stored and returned.  makeValue runs before the table changes, so
@@ -126,24 +157,7 @@ public:
     }
 
 private:
-    struct Slot
-    {
-        uint32_t keyWords[2];
-        Value value;
-
-        uint64_t key() const
-        {
-            uint64_t key;
-            std::memcpy(&key, keyWords, sizeof key);
-            return key;
-        }
-        void store(uint64_t key, Value stored)
-        {
-            assert(key != 0);
-            std::memcpy(keyWords, &key, sizeof key);
-            value = stored;
-        }
-    };
+    using Slot = PairSlot<Value>;
 
     size_t freeSlot(uint64_t key) const
     {

@@ -13,6 +13,9 @@
  * via-chain automaton instead; each edge that begins a chain then has a
  * block (maybe without rules), numbered from firstChainBlock on, which
  * holds the progress its plain states stand for.
+ *
+ * As with the graph, the read functions look at the arrays through
+ * `read`, built here or attached from a network image.
  */
 #ifndef TRSP_RULE_TABLE_H
 #define TRSP_RULE_TABLE_H
@@ -50,6 +53,23 @@ struct Rule
     int32_t precedenceList[TRSP_MAX_VIA];
 };
 
+/* What the searches read of a rule table: its own arrays once built, or
+ * the parts of a network image. */
+struct RuleArrays
+{
+    ArrayView<Rule> rules;
+    ArrayView<int32_t> ruleBlockFirst;
+    ArrayView<int32_t> edgeBlock;
+    ArrayView<uint8_t> longRuleHead;
+    bool hasLongRules = false;
+    bool hasNegativeRuleCost = false;
+    ViaChainAutomaton::Arrays chains;
+    ArrayView<int32_t> chainBaseProgress; /* by block - firstChainBlock */
+    int32_t firstChainBlock = INT32_MAX;
+    ArrayView<int32_t> targetEdges;
+    ArrayView<int32_t> soleViaEdges;
+};
+
 class RuleTable
 {
 public:
@@ -61,26 +81,26 @@ public:
     void build(const Graph &graph, const RuleList &ruleList, bool exactViaChains);
 
     /* The block of rules that price entering the edge, -1 if none. */
-    int32_t blockOf(int32_t edgeIndex) const { return edgeBlock[static_cast<size_t>(edgeIndex)]; }
-    const int32_t *blockOfEdge() const { return edgeBlock.data(); }
+    int32_t blockOf(int32_t edgeIndex) const { return read.edgeBlock[static_cast<size_t>(edgeIndex)]; }
+    const int32_t *blockOfEdge() const { return read.edgeBlock.data(); }
     const Rule *blockBegin(int32_t block) const
     {
-        return rules.data() + ruleBlockFirst[static_cast<size_t>(block)];
+        return read.rules.data() + read.ruleBlockFirst[static_cast<size_t>(block)];
     }
     const Rule *blockEnd(int32_t block) const
     {
-        return rules.data() + ruleBlockFirst[static_cast<size_t>(block) + 1];
+        return read.rules.data() + read.ruleBlockFirst[static_cast<size_t>(block) + 1];
     }
 
     /* A negative rule cost can make a step cheaper than the route before
      * it; without one the search can use the monotone queue. */
-    bool hasNegativeCost() const { return hasNegativeRuleCost; }
+    bool hasNegativeCost() const { return read.hasNegativeRuleCost; }
     /* Whether the edge is the nearest via edge of a rule with two or more
      * via edges: only re-expansions of such edges can price a step
      * differently. */
     bool isLongRuleHead(int32_t edgeIndex) const
     {
-        return hasLongRules && longRuleHead[static_cast<size_t>(edgeIndex)];
+        return read.hasLongRules && read.longRuleHead[static_cast<size_t>(edgeIndex)];
     }
 
     /* The exact search through via chains. */
@@ -89,14 +109,20 @@ public:
     /* The progress the plain states of an edge with this block stand for. */
     int32_t baseProgress(int32_t block) const
     {
-        return block < firstChainBlock ? ViaChainAutomaton::kRoot
-                                       : chainBaseProgress[static_cast<size_t>(block - firstChainBlock)];
+        return block < read.firstChainBlock
+            ? ViaChainAutomaton::kRoot
+            : read.chainBaseProgress[static_cast<size_t>(block - read.firstChainBlock)];
     }
 
     /* What a request between points asks of the rule list: whether some
      * rule targets the edge, and whether some rule's one via edge is it. */
     bool isRuleTarget(int32_t edgeIndex) const;
     bool isSoleVia(int32_t edgeIndex) const;
+
+    /* What the searches read, for a network image. */
+    RuleArrays arrays() const;
+    /* Reads `arrays` (which must outlive this table) instead of building. */
+    void attach(const RuleArrays &arrays);
 
 private:
     using AddedRules = trsp_engine::EngineVector<std::pair<int32_t, Rule>>;
@@ -118,6 +144,10 @@ private:
     /* Sorted edge indices, for requests between points. */
     trsp_engine::EngineVector<int32_t> targetEdges;
     trsp_engine::EngineVector<int32_t> soleViaEdges;
+
+    /* Everything the read functions above look at, except the automaton,
+     * which keeps its own. */
+    RuleArrays read;
 };
 
 #endif /* TRSP_RULE_TABLE_H */

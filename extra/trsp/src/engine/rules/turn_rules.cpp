@@ -30,6 +30,23 @@ void RuleTable::build(const Graph &graph, const RuleList &ruleList, bool exactVi
     for (int32_t k : chainEdges)
         chainBaseProgress[static_cast<size_t>(edgeBlock[static_cast<size_t>(k)] - firstChainBlock)] =
             viaChains.progressFromRoot(k);
+    read = RuleArrays{viewOf(rules),        viewOf(ruleBlockFirst),    viewOf(edgeBlock),
+                      viewOf(longRuleHead), hasLongRules,              hasNegativeRuleCost,
+                      {},                   viewOf(chainBaseProgress), firstChainBlock,
+                      viewOf(targetEdges),  viewOf(soleViaEdges)};
+}
+
+RuleArrays RuleTable::arrays() const
+{
+    RuleArrays all = read;
+    all.chains = viaChains.arrays();
+    return all;
+}
+
+void RuleTable::attach(const RuleArrays &arrays)
+{
+    read = arrays;
+    viaChains.attach(arrays.chains);
 }
 
 /* (target edge index, rule) in list order, for the rules whose target is
@@ -119,10 +136,10 @@ void RuleTable::groupByTarget(const AddedRules &added, std::vector<int32_t> &cha
 
 bool RuleTable::isRuleTarget(int32_t edgeIndex) const
 {
-    return std::binary_search(targetEdges.begin(), targetEdges.end(), edgeIndex);
+    return std::binary_search(read.targetEdges.begin(), read.targetEdges.end(), edgeIndex);
 }
 
 bool RuleTable::isSoleVia(int32_t edgeIndex) const
 {
-    return std::binary_search(soleViaEdges.begin(), soleViaEdges.end(), edgeIndex);
+    return std::binary_search(read.soleViaEdges.begin(), read.soleViaEdges.end(), edgeIndex);
 }

@@ -15,6 +15,7 @@ void ViaChainAutomaton::clear()
     nodes.clear();
     children.clear();
     starts.clear();
+    publish();
 }
 
 void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
@@ -31,7 +32,8 @@ void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
         for (int32_t k = 0; k < pattern.length; ++k)
         {
             const int32_t symbol = pattern.symbols[k];
-            int32_t next = child(node, symbol);
+            const int32_t *known = children.find(node, symbol);
+            int32_t next = known != nullptr ? *known : -1;
             if (next < 0)
             {
                 next = static_cast<int32_t>(nodes.size());
@@ -50,6 +52,8 @@ void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
         end.ownCost += pattern.cost;
     }
     std::sort(starts.begin(), starts.end());
+    /* The links below are found through advance(), which reads `read`. */
+    publish();
 
     /* Nodes by depth; at equal depth in creation order. */
     std::vector<int32_t> order(nodes.size());
@@ -77,5 +81,5 @@ void ViaChainAutomaton::build(const std::vector<ViaChainPattern> &patterns)
 
 bool ViaChainAutomaton::beginsSequence(int32_t symbol) const
 {
-    return std::binary_search(starts.begin(), starts.end(), symbol);
+    return std::binary_search(read.starts.begin(), read.starts.end(), symbol);
 }
