@@ -179,8 +179,9 @@ measure_sessions() {
         wait "$pid"
     done
     query -c "INSERT INTO prep_memory VALUES ('$workload', '$cache', $sessions, $total, $mapping, $page_cache)"
-    echo "    $workload, memory_cache $cache: backends $((total / 1048576)) MiB private," \
-        "network file $((page_cache / 1048576)) MiB in the page cache"
+    awk -v w="$workload" -v c="$cache" -v t="$total" -v m="$mapping" -v p="$page_cache" 'BEGIN {
+        printf "    %s, memory_cache %s: backends %.1f MiB private (and %.1f MiB of the network mapped" \
+            " privately), network file %.1f MiB in the page cache\n", w, c, t / 1048576, m / 1048576, p / 1048576 }'
 }
 
 measure_memory() {

@@ -8,6 +8,13 @@ LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE WHEN ratio <= target THEN 'yes' ELSE '**no**' END
 $$;
 
+CREATE FUNCTION pg_temp.workload(workload text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE workload WHEN 'landmarks' THEN 'calls on the network, landmarks on'
+                         WHEN 'plain' THEN 'calls on the network, landmarks off'
+                         ELSE 'reading calls (the contrast)' END
+$$;
+
 CREATE TEMP VIEW medians AS
 SELECT max(median_ms) FILTER (WHERE kind = 'reading_corner') AS reading,
        max(median_ms) FILTER (WHERE kind = 'plain_corner') AS plain,
@@ -57,11 +64,9 @@ SELECT format('| 4. preparing (turn_restrict_prepare_network, %s landmarks), %s 
               n.landmarks, n.bytes_per_edge, pg_temp.ms(prepare), pg_temp.ms(reading),
               round((prepare / reading)::numeric, 2), pg_temp.met(prepare / reading, 30))
 FROM medians CROSS JOIN network n;
-SELECT format('| 5. memory per session, %s sessions, %s calls, memory_cache %s | %s MiB | one copy of the network %s MiB | %s%% of one copy | at most 10%% | %s |',
+SELECT format('| 5. memory per session, %s sessions making %s, memory_cache %s | %s MiB | one copy of the network %s MiB | %s%% of one copy | at most 10%% | %s |',
               sessions,
-              CASE workload WHEN 'landmarks' THEN 'prepared, landmarks on'
-                            WHEN 'plain' THEN 'prepared, landmarks off'
-                            ELSE 'reading (contrast)' END,
+              pg_temp.workload(workload),
               memory_cache, pg_temp.mib(growth), pg_temp.mib(network_bytes),
               round((100 * growth / network_bytes)::numeric, 1),
               CASE WHEN workload = 'reading' THEN '(contrast)' ELSE pg_temp.met(growth / network_bytes, 0.1) END)
@@ -112,9 +117,7 @@ SELECT format('| no call (the baseline) | %s | %s | %s | %s | | |', memory_cache
               pg_temp.mib(private_bytes), pg_temp.mib(mapping_bytes), pg_temp.mib(page_cache))
 FROM prep_memory WHERE workload = 'idle';
 SELECT format('| %s | %s | %s | %s | %s | %s | %s%% |',
-              CASE workload WHEN 'landmarks' THEN 'calls on the network, landmarks on'
-                            WHEN 'plain' THEN 'calls on the network, landmarks off'
-                            ELSE 'reading calls' END,
+              pg_temp.workload(workload),
               memory_cache, pg_temp.mib(private_bytes), pg_temp.mib(mapping_bytes),
               pg_temp.mib(page_cache), pg_temp.mib(growth),
               round((100 * growth / network_bytes)::numeric, 1))
