@@ -79,3 +79,10 @@ bench_machine() {
         echo "warning: $module was replaced during the run" >&2
     fi
 }
+
+# The hand-written notes of a results file: its lines from the heading
+# "## Observations" on, which a new run keeps at its end.
+bench_kept_notes() {
+    [ -f "$1" ] && sed -n '/^## Observations/,$p' "$1"
+    return 0
+}

@@ -196,7 +196,8 @@ measure_memory() {
 }
 
 write_results() {
-    local elapsed=$(($(date +%s) - started)) default_cache
+    local elapsed=$(($(date +%s) - started)) default_cache notes
+    notes="$(bench_kept_notes "$results")"
     default_cache="$(query -c "LOAD '\$libdir/libvelmora_trsp'" -c "SHOW velmora_trsp.memory_cache")"
     {
         echo "# Prepared networks against the reading call"
@@ -232,6 +233,10 @@ write_results() {
             "call) / $sessions, against the network's bytes. memory_cache default is" \
             "$default_cache; 0 frees the engine's blocks at the end of every call. Reading calls" \
             "build a graph of their own in every backend: the contrast."
+        if [ -n "$notes" ]; then
+            echo
+            echo "$notes"
+        fi
     } >"$results.new"
     mv "$results.new" "$results"
     echo

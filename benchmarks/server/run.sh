@@ -208,14 +208,9 @@ profile_section() {
     cat "$out/perf.md"
 }
 
-# Hand-written notes below this heading survive a new run.
-notes_heading="## Observations"
-
 write_results() {
-    local elapsed=$(($(date +%s) - started)) notes=""
-    if [ -f "$results" ]; then
-        notes="$(sed -n "/^$notes_heading/,\$p" "$results")"
-    fi
+    local elapsed=$(($(date +%s) - started)) notes
+    notes="$(bench_kept_notes "$results")"
     {
         echo "# Server benchmark results"
         echo
