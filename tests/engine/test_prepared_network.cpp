@@ -593,3 +593,69 @@ TEST(PreparedNetwork, TheBuildReadsNoRecordAfterReleasingThem)
     EXPECT_EQ(released.calls, 1);
     EXPECT_TRUE(image == plain);
 }
+
+namespace
+{
+double rowTotal(const Answer &a)
+{
+    double total = 0.0;
+    for (const path_element &row : a.rows)
+        total += row.cost;
+    return total;
+}
+
+// A route on an image with landmarks, with and without their guide: the
+// same status and the same total.
+void expectGuidedLikePlain(const TrspCase &c, const Settings &s, uint64_t seed)
+{
+    Image written;
+    trsp_network_summary summary{};
+    ASSERT_EQ(buildImage(callFor(s), c, written, summary, TRSP_LANDMARKS_AUTO), TRSP_OK);
+    const PlacedImage placed(written);
+    const Network network = openImage(placed);
+    ASSERT_TRUE(network);
+    for (const trsp_request &r : requestsOf(c, true, seed))
+    {
+        Answer answers[2];
+        for (bool guided : {false, true})
+        {
+            path_element *path = nullptr;
+            int32_t count = 0;
+            trsp_call call = callFor(s);
+            call.use_landmarks = guided;
+            const trsp_status status =
+                trsp_network_route_vertices(&call, network.get(), r.start_id, r.end_id, &path, &count);
+            answers[guided] = answer(status, path, count);
+        }
+        EXPECT_EQ(answers[1].status, answers[0].status) << r.start_id << " -> " << r.end_id;
+        EXPECT_EQ(rowTotal(answers[1]), rowTotal(answers[0])) << r.start_id << " -> " << r.end_id;
+    }
+}
+}  // namespace
+
+TEST(PreparedNetwork, LandmarkRoutesHaveThePlainTotals)
+{
+    const uint64_t first = envOr("PREPARED_SEED", 7100);
+    for (uint64_t seed = first; seed < first + envOr("PREPARED_CASES", 60) && !::testing::Test::HasFailure(); ++seed)
+        for (const Settings &s : kSettings)
+        {
+            SCOPED_TRACE(std::string(s.name) + ", seed " + std::to_string(seed));
+            expectGuidedLikePlain(makeRouteCase(seed, s.exact ? RuleReach::Chains : RuleReach::OneEdge), s, seed);
+        }
+}
+
+TEST(PreparedNetwork, LandmarksAskedForWithANegativeTurnCostAreRefused)
+{
+    const TrspCase c = vertexRequest({{1, 1, 2, 1.0, 1.0}, {2, 2, 3, 1.0, 1.0}},
+                                     {makeRestriction(2, -0.5, {1})}, 1, 3);
+    Image written;
+    trsp_network_summary summary{};
+    EXPECT_EQ(buildImage(callFor(kSettings[0]), c, written, summary, 4), TRSP_NEGATIVE_TURN_COST);
+    written.clear();
+    ASSERT_EQ(buildImage(callFor(kSettings[0]), c, written, summary, TRSP_LANDMARKS_AUTO), TRSP_OK);
+    EXPECT_EQ(summary.landmark_count, 0);
+    written.clear();
+    const TrspCase positive = vertexRequest(c.edges, {makeRestriction(2, 0.5, {1})}, 1, 3);
+    ASSERT_EQ(buildImage(callFor(kSettings[0]), positive, written, summary, TRSP_LANDMARKS_AUTO), TRSP_OK);
+    EXPECT_EQ(summary.landmark_count, 3);
+}

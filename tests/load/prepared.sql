@@ -5,13 +5,13 @@
 -- the same call on the network, with the answer it gives now.  Its total
 -- must be the reading call's; the rows are the network call's own (with
 -- landmarks a route may take another way of the same cost).  Run after
--- requests.sql; renumbers the calls.
+-- requests.sql; the new calls are numbered after the others.
 --
 SELECT turn_restrict_prepare_network('grid', 'SELECT id, source, target, cost, reverse_cost FROM grid_edge',
                                      'SELECT target_id, via_path, to_cost FROM grid_turn') IS NOT NULL AS prepared;
 
-INSERT INTO load_request (valid, label, call, expected_total)
-SELECT true, 'prepared ' || label,
+INSERT INTO load_request (valid, k, label, call, expected_total)
+SELECT true, (SELECT max(k) FROM load_request WHERE valid) + row_number() OVER (ORDER BY k), 'prepared ' || label,
        regexp_replace(regexp_replace(call, '^(turn_restrict_shortest_path_\w+)\(''[^'']*'', ', '\1(''grid''::prepared_network, '),
                       ', true, true, ''SELECT target_id, via_path, to_cost FROM grid_turn''\)$', ')'),
        expected_total
@@ -32,14 +32,13 @@ BEGIN
     END LOOP;
 END $$;
 
-INSERT INTO load_request (valid, label, call, expected_error) VALUES
-    (false, 'prepared unknown start id',
+INSERT INTO load_request (valid, k, label, call, expected_error)
+SELECT false, (SELECT max(k) FROM load_request WHERE NOT valid) + n, label, call, expected_error
+FROM (VALUES
+    (1, 'prepared unknown start id',
      $$turn_restrict_shortest_path_vertex('grid'::prepared_network, 0, 2)$$, '22023: Start id was not found.'),
-    (false, 'prepared network that does not exist',
+    (2, 'prepared network that does not exist',
      $$turn_restrict_shortest_path_vertex('no_grid'::prepared_network, 1, 2)$$,
-     '42704: prepared network "no_grid" does not exist');
-
-UPDATE load_request r SET k = n.k
-FROM (SELECT ctid, row_number() OVER (PARTITION BY valid ORDER BY label, call) AS k FROM load_request) n
-WHERE r.ctid = n.ctid;
+     '42704: prepared network "no_grid" does not exist')) AS cases(n, label, call, expected_error);
+ANALYZE load_request;
 SELECT count(*) AS prepared_calls FROM load_request WHERE label LIKE 'prepared %';

@@ -64,7 +64,8 @@ struct Worker
 };
 
 void answerRequests(const Graph &graph, const RuleTable &rules, bool points, const trsp_request *requests,
-                    int32_t requestCount, bool keepRows, unsigned threads, std::vector<RouteOutcome> &outcomes)
+                    int32_t requestCount, bool keepRows, unsigned threads, std::vector<RouteOutcome> &outcomes,
+                    LandmarkView landmarks)
 {
     const std::vector<StartGroup> groups = groupByStart(requests, requestCount, points);
     threads = static_cast<unsigned>(std::min<size_t>(threads, groups.size()));
@@ -86,7 +87,7 @@ void answerRequests(const Graph &graph, const RuleTable &rules, bool points, con
             for (const EdgePoint &target : group.targets)
                 targets.push_back(target.edgeId);
             routeFromVertex(NetworkView<false>(graph, rules), worker.search, group.start.edgeId, targets,
-                            keepRows, worker.found);
+                            keepRows, worker.found, landmarks);
         }
         for (size_t k = 0; k < worker.found.size(); ++k)
             outcomes[static_cast<size_t>(group.requestIndices[k])] = std::move(worker.found[k]);
@@ -132,12 +133,12 @@ void mergeOutcomes(const std::vector<RouteOutcome> &outcomes, trsp_batch_result 
 
 trsp_status answerBatch(const Graph &graph, const RuleTable &rules, bool dovertex, const trsp_request *requests,
                         int32_t requestCount, bool keepRows, int32_t threads, trsp_batch_result *result,
-                        int32_t *failedRequest)
+                        int32_t *failedRequest, LandmarkView landmarks)
 {
     const unsigned threadCount = std::min(static_cast<unsigned>(std::max(threads, 1)),
                                           trsp_engine::availableCores());
     std::vector<RouteOutcome> outcomes(static_cast<size_t>(std::max(requestCount, 0)));
-    answerRequests(graph, rules, !dovertex, requests, requestCount, keepRows, threadCount, outcomes);
+    answerRequests(graph, rules, !dovertex, requests, requestCount, keepRows, threadCount, outcomes, landmarks);
     for (size_t i = 0; i < outcomes.size(); ++i)
         if (outcomes[i].status != TRSP_OK && outcomes[i].status != TRSP_PATH_NOT_FOUND)
         {

@@ -14,6 +14,7 @@
 #include "graph/graph.h"
 #include "prepared/network_image.h"
 #include "rules/rule_table.h"
+#include "search/landmarks.h"
 #include "trsp_boundary.h"
 
 struct trsp_network
@@ -23,6 +24,13 @@ struct trsp_network
     network_image::LandmarkArrays landmarks;
     trsp_network_summary summary{};
 };
+
+/* The network's landmarks as the searches read them (none: empty). */
+inline LandmarkView landmarksOf(const trsp_network &network)
+{
+    return LandmarkView{network.landmarks.count, network.graph.nodeCount(), network.landmarks.from.data(),
+                        network.landmarks.to.data()};
+}
 
 /* What the build knows of the records besides the graph and the rules. */
 struct ImageSummary

@@ -14,11 +14,9 @@
 RouteOutcome routeVertexToVertex(const trsp_network &network, SearchState &search, int32_t startVertex,
                                  int32_t endVertex, bool useLandmarks)
 {
-    /* No landmarks yet (network.landmarks.count is 0): the plain search. */
-    (void) useLandmarks;
     std::vector<RouteOutcome> outcomes;
     routeFromVertex(NetworkView<false>(network.graph, network.rules), search, startVertex, {endVertex}, true,
-                    outcomes);
+                    outcomes, useLandmarks ? landmarksOf(network) : LandmarkView());
     return std::move(outcomes[0]);
 }
 

@@ -103,6 +103,11 @@ public:
         return read.hasLongRules && read.longRuleHead[static_cast<size_t>(edgeIndex)];
     }
 
+    /* Whether rules of two or more via edges are priced by the plain
+     * search (exact via chains off): then a traversal keeps one best way
+     * onto it, which the order of the search decides. */
+    bool hasPlainLongRules() const { return hasLongRules; }
+
     /* The exact search through via chains. */
     bool searchesChains() const { return !viaChains.empty(); }
     const ViaChainAutomaton &chains() const { return viaChains; }

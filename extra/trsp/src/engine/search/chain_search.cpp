@@ -45,16 +45,15 @@ inline int32_t NetworkView<kPoints>::plainProgress(int32_t edgeIndex, uint32_t r
  * are priced by the short rules alone, as in the plain search.  Only from
  * other progress does every step go through the automaton. */
 template <bool kPoints>
-template <class Queue, bool kFeatures>
-void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint32_t reached,
+template <class Queue, bool kFeatures, class States>
+void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, States &states, uint32_t reached,
                                          int32_t state) const
 {
     const ViaChainAutomaton &viaChains = rules.chains();
-    FlatArray<StateRecord> &stateRecords = search.stateRecords;
     ChainStates &chainStates = search.chainStates;
     const bool plain = search.isPlainState(state);
     const int32_t current = (plain ? state : chainStates.traversal(state)) >> 1;
-    const double currentCost = search.stateCost(state);
+    const double currentCost = states.template costOf<true>(state);
     const int32_t progress = plain ? plainProgress(current, reached) : chainStates.progress(state);
     auto relax = [&](const Successor &candidate, double extra, int32_t nextProgress, bool uTurn) {
         const int32_t next = candidate.state;
@@ -63,14 +62,14 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
             cost += uTurnCost;
         if (nextProgress == ViaChainAutomaton::kRoot)
         {
-            StateRecord &record = stateRecords[static_cast<size_t>(next)];
+            auto &record = states.reach(next);
             if (cost < record.cost || (kFeatures && search.takesEqualFrom(state, next, cost, record.cost)))
             {
                 record.cost = cost;
                 record.parent = state;
                 if (kFeatures && search.tracksOrigins)
                     search.setOrigin(next, search.originOf(state));
-                open.push(cost, next, candidate.reached);
+                states.push(open, record, next, candidate.reached);
             }
             return;
         }
@@ -84,7 +83,7 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
             chainStates.parent(chainState) = state;
             if (kFeatures && search.tracksOrigins)
                 search.setOrigin(chainState, search.originOf(state));
-            open.push(cost, chainState, candidate.reached);
+            states.pushChainState(open, cost, chainState, next, candidate.reached);
         }
     };
     if (progress == ViaChainAutomaton::kRoot)
@@ -112,16 +111,18 @@ void NetworkView<kPoints>::exploreChains(SearchState &search, Queue &open, uint3
 }
 
 template <bool kPoints>
-bool NetworkView<kPoints>::runChainSearch(SearchState &search, StartNodes starts, const ChainGoal &goal) const
+template <class States>
+bool NetworkView<kPoints>::runChainSearch(SearchState &search, States &states, StartNodes starts,
+                                          const ChainGoal &goal) const
 {
     if (usesFeatures(search))
-        return rules.hasNegativeCost()
-            ? runSearch<SearchQueue, const ChainGoal, true, true>(search, search.queue, starts, goal)
-            : runSearch<MonotoneQueue, const ChainGoal, true, true>(search, search.monotoneQueue, starts, goal);
-    return rules.hasNegativeCost()
-        ? runSearch<SearchQueue, const ChainGoal, true, false>(search, search.queue, starts, goal)
-        : runSearch<MonotoneQueue, const ChainGoal, true, false>(search, search.monotoneQueue, starts, goal);
+        return runOnQueue<const ChainGoal, true, true>(search, states, starts, goal);
+    return runOnQueue<const ChainGoal, true, false>(search, states, starts, goal);
 }
 
-template bool NetworkView<false>::runChainSearch(SearchState &, StartNodes, const ChainGoal &) const;
-template bool NetworkView<true>::runChainSearch(SearchState &, StartNodes, const ChainGoal &) const;
+template bool NetworkView<false>::runChainSearch(SearchState &, DenseStates &, StartNodes,
+                                                 const ChainGoal &) const;
+template bool NetworkView<true>::runChainSearch(SearchState &, DenseStates &, StartNodes,
+                                                const ChainGoal &) const;
+template bool NetworkView<false>::runChainSearch(SearchState &, GuidedStates &, StartNodes,
+                                                 const ChainGoal &) const;

@@ -41,6 +41,7 @@
 #include "rules/rule_table.h"
 #include "search/point_overlay.h"
 #include "search/search_state.h"
+#include "search/state_access.h"
 
 /* The nodes a search starts from; with several, each seed carries the
  * index of its node as its origin. */
@@ -98,17 +99,27 @@ public:
 
     /* Fresh state records and queue for a search over this view. */
     void prepareSearch(SearchState &search) const;
+    /* The same for a search with GuidedStates: sparse records, the heap. */
+    void prepareGuidedSearch(SearchState &search) const;
     /* Seeds from startNode, then pops and expands until goal(state,
      * runStart) returns true for a popped state (true is returned) or the
      * queue is empty (false); with the plain or the exact via-chain
      * search, as the rules ask, and the queue their costs allow. */
     template <class Goal>
-    bool runAnySearch(SearchState &search, StartNodes starts, Goal &goal) const;
+    bool runAnySearch(SearchState &search, StartNodes starts, Goal &goal) const
+    {
+        DenseStates states(search);
+        return runWith(search, states, starts, goal);
+    }
     template <class Goal>
     bool runAnySearch(SearchState &search, int32_t startNode, Goal &goal) const
     {
         return runAnySearch(search, StartNodes{&startNode, 1}, goal);
     }
+    /* runAnySearch with the records and keys of `states`
+     * (state_access.h), the search prepared for them. */
+    template <class States, class Goal>
+    bool runWith(SearchState &search, States &states, StartNodes starts, Goal &goal) const;
     /* Appends the rows from the start to `state` to search.pathElements;
      * false when the predecessors form a cycle. */
     bool construct_path(SearchState &search, int32_t state) const;
@@ -116,14 +127,27 @@ public:
 private:
     /* kFeatures: the request turns back (u-turns) or tracks origins; the
      * searches that do neither compile without a look at either. */
-    template <class Queue, class Goal, bool kChains, bool kFeatures>
-    bool runSearch(SearchState &search, Queue &open, StartNodes starts, Goal &goal) const;
+    template <class Queue, class Goal, bool kChains, bool kFeatures, class States>
+    bool runSearch(SearchState &search, Queue &open, States &states, StartNodes starts, Goal &goal) const;
+    /* runSearch on the monotone queue when the keys allow it, else on the
+     * heap. */
+    template <class Goal, bool kChains, bool kFeatures, class States>
+    bool runOnQueue(SearchState &search, States &states, StartNodes starts, Goal &goal) const
+    {
+        if constexpr (States::kMonotoneKeys)
+            if (!rules.hasNegativeCost())
+                return runSearch<MonotoneQueue, Goal, kChains, kFeatures>(search, search.monotoneQueue, states,
+                                                                          starts, goal);
+        return runSearch<SearchQueue, Goal, kChains, kFeatures>(search, search.queue, states, starts, goal);
+    }
     using ChainGoal = std::function<bool(int32_t, uint32_t)>;
-    bool runChainSearch(SearchState &search, StartNodes starts, const ChainGoal &goal) const;
-    template <class Queue, bool kFeatures>
-    void explore(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
-    template <class Queue, bool kFeatures>
-    void exploreChains(SearchState &search, Queue &open, uint32_t reached, int32_t state) const;
+    template <class States>
+    bool runChainSearch(SearchState &search, States &states, StartNodes starts, const ChainGoal &goal) const;
+    template <class Queue, bool kFeatures, class States>
+    void explore(SearchState &search, Queue &open, States &states, uint32_t reached, int32_t state) const;
+    template <class Queue, bool kFeatures, class States>
+    void exploreChains(SearchState &search, Queue &open, States &states, uint32_t reached,
+                       int32_t state) const;
     bool usesFeatures(const SearchState &search) const
     {
         return search.tracksOrigins || uTurns != TRSP_U_TURNS_NEVER;
@@ -193,7 +217,8 @@ private:
         return kPoints && rule.precedenceLength == 1 && overlay->isStartPiece(edgeIndex) &&
             rule.precedenceList[0] == overlay->pieceEdge(edgeIndex);
     }
-    double restrictionCost(int32_t ruleBlock, int32_t state, const SearchState &search) const;
+    template <class States>
+    double restrictionCost(int32_t ruleBlock, int32_t state, const States &states) const;
     double shortRuleCost(int32_t ruleBlock, int32_t edgeIndex) const;
     int32_t plainProgress(int32_t edgeIndex, uint32_t reached) const;
 };
@@ -219,22 +244,23 @@ void NetworkView<kPoints>::forEachSeed(int32_t startNode, Seed seed) const
 }
 
 template <bool kPoints>
-template <class Queue, class Goal, bool kChains, bool kFeatures>
-bool NetworkView<kPoints>::runSearch(SearchState &search, Queue &open, StartNodes starts, Goal &goal) const
+template <class Queue, class Goal, bool kChains, bool kFeatures, class States>
+bool NetworkView<kPoints>::runSearch(SearchState &search, Queue &open, States &states, StartNodes starts,
+                                     Goal &goal) const
 {
-    FlatArray<StateRecord> &stateRecords = search.stateRecords;
     /* Seeds: every traversal that leaves a start node, at its own cost; a
      * traversal that leaves two starts belongs to the first, unless the
      * later one's is cheaper. */
     for (size_t k = 0; k < starts.count; ++k)
         forEachSeed(starts.nodes[k], [&](const Successor &seed) {
-            StateRecord &record = stateRecords[static_cast<size_t>(seed.state)];
+            auto &record = states.reach(seed.state);
             if (k != 0 && !(seed.stepCost < record.cost))
                 return;
-            record = StateRecord{seed.stepCost, -1};
+            record.cost = seed.stepCost;
+            record.parent = -1;
             if (kFeatures && search.tracksOrigins)
                 search.setOrigin(seed.state, static_cast<int32_t>(k));
-            open.push(seed.stepCost, seed.state, seed.reached);
+            states.push(open, record, seed.state, seed.reached);
         });
 
     unsigned untilPoll = trsp_engine::kPollStride;
@@ -250,69 +276,63 @@ bool NetworkView<kPoints>::runSearch(SearchState &search, Queue &open, StartNode
         {
             /* The next entry's records are likely needed next: start
              * loading them while this one is expanded. */
-            if (!kChains || search.isPlainState(next->state))
-                __builtin_prefetch(&stateRecords[static_cast<size_t>(next->state)]);
+            states.template prefetch<kChains>(next->state);
             const uint32_t nextRun = next->reached & kReachedRunMask;
             if (!kPoints || nextRun < graph.successorCount())
                 __builtin_prefetch(&graph.successor(static_cast<int32_t>(nextRun)));
         }
         const int32_t state = top.state;
-        if (kChains ? top.cost > search.stateCost(state)
-                    : top.cost > stateRecords[static_cast<size_t>(state)].cost && !isLongRuleHead(state >> 1))
+        if (!states.template isCurrent<kChains>(top) && (kChains || !isLongRuleHead(state >> 1)))
             continue;
         if (goal(state, top.reached & kReachedRunMask))
             return true;
         if constexpr (kChains)
-            exploreChains<Queue, kFeatures>(search, open, top.reached, state);
+            exploreChains<Queue, kFeatures>(search, open, states, top.reached, state);
         else
-            explore<Queue, kFeatures>(search, open, top.reached, state);
+            explore<Queue, kFeatures>(search, open, states, top.reached, state);
     }
     return false;
 }
 
 template <bool kPoints>
-template <class Goal>
-bool NetworkView<kPoints>::runAnySearch(SearchState &search, StartNodes starts, Goal &goal) const
+template <class States, class Goal>
+bool NetworkView<kPoints>::runWith(SearchState &search, States &states, StartNodes starts, Goal &goal) const
 {
     if (rules.searchesChains())
     {
         /* The chain search's loops are made in chain_search.cpp, so that
          * the plain loops here are compiled (and inlined) on their own. */
         const ChainGoal erased(goal);
-        return runChainSearch(search, starts, erased);
+        return runChainSearch(search, states, starts, erased);
     }
     if (usesFeatures(search))
-        return rules.hasNegativeCost()
-            ? runSearch<SearchQueue, Goal, false, true>(search, search.queue, starts, goal)
-            : runSearch<MonotoneQueue, Goal, false, true>(search, search.monotoneQueue, starts, goal);
-    return rules.hasNegativeCost()
-        ? runSearch<SearchQueue, Goal, false, false>(search, search.queue, starts, goal)
-        : runSearch<MonotoneQueue, Goal, false, false>(search, search.monotoneQueue, starts, goal);
+        return runOnQueue<Goal, false, true>(search, states, starts, goal);
+    return runOnQueue<Goal, false, false>(search, states, starts, goal);
 }
 
 template <bool kPoints>
-template <class Queue, bool kFeatures>
-void NetworkView<kPoints>::explore(SearchState &search, Queue &open, uint32_t reached, int32_t state) const
+template <class Queue, bool kFeatures, class States>
+void NetworkView<kPoints>::explore(SearchState &search, Queue &open, States &states, uint32_t reached,
+                                   int32_t state) const
 {
-    FlatArray<StateRecord> &stateRecords = search.stateRecords;
     const int32_t current = state >> 1;
-    const double currentCost = stateRecords[static_cast<size_t>(state)].cost;
+    const double currentCost = states.template costOf<false>(state);
     forEachStep<kFeatures>(reached, current, [&](const Successor &candidate, bool uTurn) {
         const int32_t next = candidate.state;
         const double extra = (candidate.reached & kRuledEdgeFlag)
-            ? restrictionCost(blockOf(next >> 1), state, search)
+            ? restrictionCost(blockOf(next >> 1), state, states)
             : 0.0;
         double cost = (candidate.stepCost + currentCost) + extra;
         if (kFeatures && uTurn)
             cost += uTurnCost;
-        StateRecord &record = stateRecords[static_cast<size_t>(next)];
+        auto &record = states.reach(next);
         if (cost < record.cost || (kFeatures && search.takesEqualFrom(state, next, cost, record.cost)))
         {
             record.cost = cost;
             record.parent = state;
             if (kFeatures && search.tracksOrigins)
                 search.setOrigin(next, search.originOf(state));
-            open.push(cost, next, candidate.reached);
+            states.push(open, record, next, candidate.reached);
         }
     });
 }
@@ -321,10 +341,9 @@ void NetworkView<kPoints>::explore(SearchState &search, Queue &open, uint32_t re
  * nearest precedence element must be the edge being left, the next one the
  * edge before it, and so on; a chain that ends (-1) early does not match. */
 template <bool kPoints>
-inline double NetworkView<kPoints>::restrictionCost(int32_t ruleBlock, int32_t state,
-                                                    const SearchState &search) const
+template <class States>
+inline double NetworkView<kPoints>::restrictionCost(int32_t ruleBlock, int32_t state, const States &states) const
 {
-    const FlatArray<StateRecord> &stateRecords = search.stateRecords;
     double total = 0.0;
     for (const Rule *rule = rules.blockBegin(ruleBlock), *end = rules.blockEnd(ruleBlock); rule != end;
          ++rule)
@@ -338,7 +357,7 @@ inline double NetworkView<kPoints>::restrictionCost(int32_t ruleBlock, int32_t s
                 matches = false;
                 break;
             }
-            s = stateRecords[static_cast<size_t>(s)].parent;
+            s = states.parentOf(s);
         }
         if (matches || leavesStartPieceFor(*rule, state >> 1))
             total += rule->cost;

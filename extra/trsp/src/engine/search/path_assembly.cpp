@@ -18,7 +18,7 @@ bool NetworkView<kPoints>::construct_path(SearchState &search, int32_t state) co
     trsp_engine::EngineVector<int32_t> chain;
     for (int32_t s = state; s != -1; s = search.stateParent(s))
     {
-        if (chain.size() >= search.stateRecords.size() + search.chainStates.size())
+        if (chain.size() >= search.stateCount())
             return false;
         chain.push_back(s);
     }

@@ -18,6 +18,8 @@ void NetworkView<kPoints>::prepareSearch(SearchState &search) const
     const size_t stateCount = 2 * static_cast<size_t>(edgeCount());
     if (search.stateRecords.size() != stateCount)
         search.stateRecords.reset(stateCount);
+    search.sparseRecords = false;
+    search.plainStateCount = stateCount;
     for (StateRecord &record : search.stateRecords)
         record.cost = kUnreachedCost;
     if (rules.searchesChains())
@@ -39,18 +41,36 @@ void NetworkView<kPoints>::prepareSearch(SearchState &search) const
 template void NetworkView<false>::prepareSearch(SearchState &) const;
 template void NetworkView<true>::prepareSearch(SearchState &) const;
 
+/* Nothing here is sized by the network: the guided search costs what it
+ * touches. */
+template <bool kPoints>
+void NetworkView<kPoints>::prepareGuidedSearch(SearchState &search) const
+{
+    const size_t stateCount = 2 * static_cast<size_t>(edgeCount());
+    search.sparseRecords = true;
+    search.plainStateCount = stateCount;
+    search.reachedRecords.reset();
+    if (rules.searchesChains())
+        search.chainStates.reset(static_cast<int32_t>(stateCount));
+    search.tracksOrigins = false;
+    search.queue.clear(graph.tieOrder());
+}
+
+template void NetworkView<false>::prepareGuidedSearch(SearchState &) const;
+
 namespace
 {
 /* (run start, target index) of the targets to search for. */
 using TargetRuns = std::vector<std::pair<uint32_t, int32_t>>;
 
-/* Runs the search from startNode until every target's run has been
- * reached; reach(target, state, walked) is called for each target at the
- * pop that reaches its run, with the rows to `state` and the closing row in
- * search.pathElements (walked false: the predecessors form a cycle). */
-template <bool kPoints, class Reach>
-void searchTargets(const NetworkView<kPoints> &view, SearchState &search, int32_t startNode,
-                   TargetRuns &targetRuns, Reach reach)
+/* Runs the search (run(goal) prepares and runs it) until every target's
+ * run has been reached; reach(target, state, walked) is called for each
+ * target at the pop that reaches its run, with the rows to `state` and the
+ * closing row in search.pathElements (walked false: the predecessors form
+ * a cycle). */
+template <bool kPoints, class Reach, class Run>
+void searchTargets(const NetworkView<kPoints> &view, SearchState &search, TargetRuns &targetRuns, Reach reach,
+                   Run run)
 {
     if (targetRuns.empty())
         return;
@@ -75,7 +95,6 @@ void searchTargets(const NetworkView<kPoints> &view, SearchState &search, int32_
         return pending == 0;
     };
 
-    view.prepareSearch(search);
     if (targetRuns.front().first == targetRuns.back().first)
     {
         /* One run: a comparison is the whole stopping rule. */
@@ -83,7 +102,7 @@ void searchTargets(const NetworkView<kPoints> &view, SearchState &search, int32_
         auto stopAtEnd = [&](int32_t state, uint32_t runStart) {
             return runStart == endRun && reachAt(state, runStart);
         };
-        view.runAnySearch(search, startNode, stopAtEnd);
+        run(stopAtEnd);
     }
     else
     {
@@ -98,8 +117,18 @@ void searchTargets(const NetworkView<kPoints> &view, SearchState &search, int32_
             targetRunBits[runStart >> 6] &= ~(uint64_t{1} << (runStart & 63));
             return reachAt(state, runStart);
         };
-        view.runAnySearch(search, startNode, allReached);
+        run(allReached);
     }
+}
+
+/* The plain search from startNode. */
+template <bool kPoints>
+auto plainSearch(const NetworkView<kPoints> &view, SearchState &search, int32_t startNode)
+{
+    return [&view, &search, startNode](auto &goal) {
+        view.prepareSearch(search);
+        return view.runAnySearch(search, startNode, goal);
+    };
 }
 
 double rowTotal(const trsp_engine::EngineVector<path_element> &rows)
@@ -138,7 +167,8 @@ bool get_single_cost(const GraphEdgeInfo &s, int32_t edgeId, double startPart, d
 }  // namespace
 
 void routeFromVertex(const NetworkView<false> &view, SearchState &search, int32_t startVertex,
-                     const std::vector<int32_t> &targets, bool keepRows, std::vector<RouteOutcome> &outcomes)
+                     const std::vector<int32_t> &targets, bool keepRows, std::vector<RouteOutcome> &outcomes,
+                     LandmarkView landmarks)
 {
     outcomes.assign(targets.size(), RouteOutcome());
     const Graph &graph = view.graph;
@@ -158,7 +188,7 @@ void routeFromVertex(const NetworkView<false> &view, SearchState &search, int32_
         else
             targetRuns.emplace_back(view.runOf(node), static_cast<int32_t>(i));
     }
-    searchTargets(view, search, startNode, targetRuns, [&](int32_t target, int32_t, bool walked) {
+    auto fill = [&](int32_t target, int32_t, bool walked) {
         RouteOutcome &outcome = outcomes[static_cast<size_t>(target)];
         if (!walked)
         {
@@ -169,6 +199,17 @@ void routeFromVertex(const NetworkView<false> &view, SearchState &search, int32_
         outcome.total = rowTotal(search.pathElements);
         if (keepRows)
             outcome.rows = search.pathElements;
+    };
+    if (landmarks.empty() || targetRuns.size() != 1 || !landmarksApply(view.rules))
+    {
+        searchTargets(view, search, targetRuns, fill, plainSearch(view, search, startNode));
+        return;
+    }
+    const int32_t targetNode = graph.findNode(targets[static_cast<size_t>(targetRuns.front().second)]);
+    searchTargets(view, search, targetRuns, fill, [&](auto &goal) {
+        view.prepareGuidedSearch(search);
+        GuidedStates states(search, graph, landmarks, targetNode);
+        return view.runWith(search, states, StartNodes{&startNode, 1}, goal);
     });
 }
 
@@ -193,7 +234,7 @@ void routeFromPoint(const NetworkView<true> &view, SearchState &search, EdgePoin
         return get_single_cost(view.graph.edge(startEdge), start.edgeId, start.position, targets[j].position,
                                total, outcomes[j]);
     };
-    searchTargets(view, search, overlay.startNode(), targetRuns,
+    searchTargets(view, search, targetRuns,
                   [&](int32_t target, int32_t state, bool walked) {
                       const size_t j = static_cast<size_t>(target);
                       RouteOutcome &outcome = outcomes[j];
@@ -217,7 +258,8 @@ void routeFromPoint(const NetworkView<true> &view, SearchState &search, EdgePoin
                           outcome.rows.back().edge_id = targets[j].edgeId;
                       }
                       outcome.total = rowTotal(outcome.rows);
-                  });
+                  },
+                  plainSearch(view, search, overlay.startNode()));
     for (size_t j = 0; j < targets.size(); ++j)
     {
         RouteOutcome &outcome = outcomes[j];

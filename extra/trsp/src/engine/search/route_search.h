@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine_hooks.h"
+#include "search/landmarks.h"
 #include "search/network_view.h"
 #include "search/point_overlay.h"
 #include "search/search_state.h"
@@ -30,9 +31,13 @@ struct RouteOutcome
 };
 
 /* From a vertex to every vertex of targets: outcomes[i] answers
- * targets[i]. */
+ * targets[i].  With landmarks (not empty) a route to one target is
+ * searched towards it (A*, state_access.h) when landmarksApply(rules):
+ * the same total, and rows that may differ only between routes of equal
+ * cost. */
 void routeFromVertex(const NetworkView<false> &view, SearchState &search, int32_t startVertex,
-                     const std::vector<int32_t> &targets, bool keepRows, std::vector<RouteOutcome> &outcomes);
+                     const std::vector<int32_t> &targets, bool keepRows, std::vector<RouteOutcome> &outcomes,
+                     LandmarkView landmarks = LandmarkView());
 
 /* From a point to every point of targets, with `overlay` built for them
  * over view's graph and rules. */

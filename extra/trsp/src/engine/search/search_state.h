@@ -18,6 +18,7 @@
 #include "rules/chain_states.h"
 #include "search/monotone_queue.h"
 #include "search/search_queue.h"
+#include "search/sparse_records.h"
 #include "trsp_boundary.h"
 
 /* The running search's record of one state: the lowest cost found so far
@@ -39,6 +40,13 @@ constexpr double kUnreachedCost = 1e15;
 struct SearchState
 {
     FlatArray<StateRecord> stateRecords;
+    /* A search guided by landmarks keeps the records of its plain states
+     * here instead, only for the states it reaches (sparseRecords true). */
+    SparseRecords reachedRecords;
+    bool sparseRecords = false;
+    /* Plain states are numbered below this (2 * edges), chain states from
+     * it on. */
+    size_t plainStateCount = 0;
     /* With exact via chains: the states beyond the plain ones. */
     ChainStates chainStates;
     SearchQueue queue;
@@ -53,22 +61,32 @@ struct SearchState
     void release()
     {
         stateRecords.release();
+        reachedRecords.release();
         chainStates.release();
         queue.release();
         monotoneQueue.release();
     }
 
-    /* Plain states (traversals) below stateRecords.size(), chain states
-     * above. */
-    bool isPlainState(int32_t state) const { return static_cast<size_t>(state) < stateRecords.size(); }
+    bool isPlainState(int32_t state) const { return static_cast<size_t>(state) < plainStateCount; }
+    /* Every state that can have a record: a bound on the length of a route. */
+    size_t stateCount() const { return plainStateCount + chainStates.size(); }
     double stateCost(int32_t state) const
     {
-        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].cost : chainStates.cost(state);
+        if (!isPlainState(state))
+            return chainStates.cost(state);
+        if (!sparseRecords)
+            return stateRecords[static_cast<size_t>(state)].cost;
+        const SparseRecord *record = reachedRecords.find(state);
+        return record != nullptr ? record->cost : kUnreachedCost;
     }
     int32_t stateParent(int32_t state) const
     {
-        return isPlainState(state) ? stateRecords[static_cast<size_t>(state)].parent
-                                   : chainStates.parent(state);
+        if (!isPlainState(state))
+            return chainStates.parent(state);
+        if (!sparseRecords)
+            return stateRecords[static_cast<size_t>(state)].parent;
+        const SparseRecord *record = reachedRecords.find(state);
+        return record != nullptr ? record->parent : -1;
     }
     int32_t traversalOf(int32_t state) const
     {
@@ -79,7 +97,7 @@ struct SearchState
     {
         if (isPlainState(state))
             return origins[static_cast<size_t>(state)];
-        const size_t k = static_cast<size_t>(state) - stateRecords.size();
+        const size_t k = static_cast<size_t>(state) - plainStateCount;
         return k < chainOrigins.size() ? chainOrigins[k] : INT32_MAX;
     }
     void setOrigin(int32_t state, int32_t origin)
@@ -89,7 +107,7 @@ struct SearchState
             origins[static_cast<size_t>(state)] = origin;
             return;
         }
-        const size_t k = static_cast<size_t>(state) - stateRecords.size();
+        const size_t k = static_cast<size_t>(state) - plainStateCount;
         if (k >= chainOrigins.size())
             chainOrigins.resize(k + 1, INT32_MAX);
         chainOrigins[k] = origin;
