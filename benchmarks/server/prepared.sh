@@ -27,9 +27,15 @@
 # Writes RESULTS-prepared.md next to this file (and prints it).  The
 # smaps of the backends are read as root or as the cluster's owner.
 #
+# Every session runs with velmora_trsp.exact_via_chains on: the grid has
+# restrictions of two via edges, and under the setting off a network with
+# such restrictions gets no landmarks (they cannot guide that search), so
+# landmarks on would be the plain search again.
+#
 # Settings (environment): BENCH_SIDE=707, BENCH_SEED=1, BENCH_REPS=7 timed
 # rounds after BENCH_WARMUP=1, BENCH_PAIRS=100, BENCH_MATRIX=100,
-# BENCH_SESSIONS=32, BENCH_SESSION_CALLS=3, BENCH_RESULTS=path.
+# BENCH_SESSIONS=32, BENCH_SESSION_CALLS=3, BENCH_EXACT_VIA_CHAINS=on,
+# BENCH_RESULTS=path.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -43,10 +49,13 @@ pairs="${BENCH_PAIRS:-100}"
 matrix="${BENCH_MATRIX:-100}"
 sessions="${BENCH_SESSIONS:-32}"
 session_calls="${BENCH_SESSION_CALLS:-3}"
+exact_via_chains="${BENCH_EXACT_VIA_CHAINS:-on}"
 build="${BENCH_BUILD_DIR:-$root/build/bench-server}"
 results="${BENCH_RESULTS:-$here/RESULTS-prepared.md}"
 started="${BENCH_STARTED:-$(date +%s)}"
-settings="BENCH_SIDE=$side BENCH_SEED=$seed BENCH_REPS=$reps BENCH_WARMUP=$warmup BENCH_PAIRS=$pairs BENCH_MATRIX=$matrix BENCH_SESSIONS=$sessions BENCH_SESSION_CALLS=$session_calls"
+settings="BENCH_SIDE=$side BENCH_SEED=$seed BENCH_REPS=$reps BENCH_WARMUP=$warmup BENCH_PAIRS=$pairs BENCH_MATRIX=$matrix BENCH_SESSIONS=$sessions BENCH_SESSION_CALLS=$session_calls BENCH_EXACT_VIA_CHAINS=$exact_via_chains"
+# Every connection the benchmark opens, the one that prepares included.
+export PGOPTIONS="${PGOPTIONS:-} -c velmora_trsp.exact_via_chains=$exact_via_chains"
 network=grid
 out=""
 . "$here/bench_cluster.sh"
@@ -209,7 +218,8 @@ write_results() {
         bench_machine
         echo
         echo "The $side x $side grid of the server benchmark (seed $seed, with its restrictions)," \
-            "prepared once with the default landmarks as '$network'. Every time was taken inside" \
+            "prepared once with the default landmarks as '$network'; every connection has" \
+            "velmora_trsp.exact_via_chains = $exact_via_chains (the reading call too). Every time was taken inside" \
             "the backend (clock_timestamp() around the statement, in a plpgsql loop) on one" \
             "connection with the tables in shared buffers; each round runs every statement once," \
             "starting one later each round, then every pair with landmarks on and off (the order" \

@@ -100,11 +100,12 @@ FROM pairs;
 \echo ''
 \echo '## The prepared network'
 \echo ''
-\echo '| edges | vertices | restrictions | landmarks | bytes | bytes per edge |'
-\echo '|------:|---------:|-------------:|----------:|------:|---------------:|'
-SELECT format('| %s | %s | %s | %s | %s (%s MiB) | %s |',
+\echo '| edges | vertices | restrictions | exact via chains | landmarks | bytes | bytes per edge |'
+\echo '|------:|---------:|-------------:|:----------------:|----------:|------:|---------------:|'
+SELECT format('| %s | %s | %s | %s | %s | %s (%s MiB) | %s |',
               to_char(edges, 'FM999,999,999'), to_char(vertices, 'FM999,999,999'),
-              to_char(restrictions, 'FM999,999,999'), landmarks,
+              to_char(restrictions, 'FM999,999,999'), CASE WHEN exact_via_chains THEN 'on' ELSE 'off' END,
+              landmarks,
               to_char(bytes, 'FM999,999,999,999'), pg_temp.mib(bytes), bytes_per_edge)
 FROM network;
 
