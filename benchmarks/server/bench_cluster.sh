@@ -1,6 +1,7 @@
-# Sourced by the server benchmarks (run.sh, country.sh), after
+# Sourced by the server benchmarks (run.sh, country.sh, prepared.sh), after
 # scripts/lib/cluster.sh, with $here (this folder), $build (the helpers'
-# build) and $seed set: their throwaway cluster and their grid tables.
+# build) and $seed set: their throwaway cluster, their grid tables and the
+# machine lines of their results.
 
 query() {
     cluster_psql -At "$@"
@@ -49,4 +50,39 @@ VACUUM (FREEZE, ANALYZE) restrictions_$name;
 SQL
     rm -f "$edges" "$restrictions"
     echo "$summary"
+}
+
+# Other work on this machine may install another build of the module
+# while a benchmark runs; the checksum taken at the start tells.
+bench_note_module() {
+    module="$("${PG_CONFIG:-pg_config}" --pkglibdir)/libvelmora_trsp.so"
+    module_sum="$(sha1sum "$module" | cut -d' ' -f1)"
+}
+
+# The machine, server and module lines of a results file (needs $root and
+# bench_note_module).
+bench_machine() {
+    echo "- $(nproc) cores (\`nproc\`), CPU \"$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')\"," \
+        "$(grep -m1 'cpu MHz' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//;s/\..*//') MHz," \
+        "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) memory," \
+        "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "- $(. /etc/os-release && echo "$PRETTY_NAME"), $(query -c "SELECT version()" | cut -d, -f1)," \
+        "module built by scripts/install (RelWithDebInfo)"
+    local commit changes=""
+    commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+    if [ -n "$(git -C "$root" status --porcelain -- extra/trsp 2>/dev/null)" ]; then
+        changes=", with uncommitted changes in extra/trsp"
+    fi
+    echo "- module as of commit $commit$changes"
+    if [ "$(sha1sum "$module" | cut -d' ' -f1)" != "$module_sum" ]; then
+        echo "- **warning: $module was replaced during the run; the figures may mix two builds**"
+        echo "warning: $module was replaced during the run" >&2
+    fi
+}
+
+# The hand-written notes of a results file: its lines from the heading
+# "## Observations" on, which a new run keeps at its end.
+bench_kept_notes() {
+    [ -f "$1" ] && sed -n '/^## Observations/,$p' "$1"
+    return 0
 }

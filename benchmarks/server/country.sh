@@ -76,11 +76,7 @@ for ((i = 0; i < probes; i++)); do
 done
 
 elapsed=$(($(date +%s) - started))
-notes_heading="## Observations"
-notes=""
-if [ -f "$results" ]; then
-    notes="$(sed -n "/^$notes_heading/,\$p" "$results")"
-fi
+notes="$(bench_kept_notes "$results")"
 {
     echo "# Country-sized networks: server benchmark"
     echo

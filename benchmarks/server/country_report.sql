@@ -1,10 +1,7 @@
 -- The country benchmark's Markdown tables; run with psql -At -v
 -- reference=<smallest side> -v cache=<raised memory_cache>.
 
-CREATE FUNCTION pg_temp.mib(bytes float8) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT round((bytes / 1048576)::numeric, 1)::text
-$$;
+\ir report_format.sql
 
 CREATE FUNCTION pg_temp.fixed(value float8, places int) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$

@@ -1,10 +1,7 @@
 -- Prints the Markdown table of the fresh backends' peak memory (medians of
 -- the probes); run with psql -At.
 
-CREATE FUNCTION pg_temp.mib(bytes float8) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT round((bytes / 1048576)::numeric, 1)::text
-$$;
+\ir report_format.sql
 
 CREATE TEMP VIEW peak AS
 SELECT side, probe, percentile_disc(0.5) WITHIN GROUP (ORDER BY bytes) AS bytes

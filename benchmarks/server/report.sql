@@ -2,12 +2,7 @@
 -- bench_memory: run with psql -At after the timed rounds and the memory
 -- probes.
 
-CREATE FUNCTION pg_temp.ms(value float8) RETURNS text
-LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN value >= 100 THEN round(value::numeric, 0)::text
-                WHEN value >= 10 THEN round(value::numeric, 1)::text
-                ELSE round(value::numeric, 2)::text END
-$$;
+\ir report_format.sql
 
 CREATE FUNCTION pg_temp.ratio(value float8) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$

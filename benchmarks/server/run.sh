@@ -25,10 +25,7 @@ settings="BENCH_SIDES=\"${sides[*]}\" BENCH_SEED=$seed BENCH_REPS=$reps BENCH_WA
 # Everything the benchmark keeps that is not in the database.
 out=""
 . "$here/bench_cluster.sh"
-# Other work on this machine may install another build of the module
-# while the benchmark runs; the checksum tells.
-module="$("${PG_CONFIG:-pg_config}" --pkglibdir)/libvelmora_trsp.so"
-module_sum="$(sha1sum "$module" | cut -d' ' -f1)"
+bench_note_module
 
 start_cluster() {
     bench_cluster_start 1GB "$here/driver.sql" "$here/batches.sql" "$here/via_chains.sql"
@@ -193,25 +190,6 @@ profile_largest() {
     fi
 }
 
-machine() {
-    echo "- $(nproc) cores (\`nproc\`), CPU \"$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')\"," \
-        "$(grep -m1 'cpu MHz' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//;s/\..*//') MHz," \
-        "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo) memory," \
-        "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
-    echo "- $(. /etc/os-release && echo "$PRETTY_NAME"), $(query -c "SELECT version()" | cut -d, -f1)," \
-        "module built by scripts/install (RelWithDebInfo)"
-    local commit changes=""
-    commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
-    if [ -n "$(git -C "$root" status --porcelain -- extra/trsp 2>/dev/null)" ]; then
-        changes=", with uncommitted changes in extra/trsp"
-    fi
-    echo "- module as of commit $commit$changes"
-    if [ "$(sha1sum "$module" | cut -d' ' -f1)" != "$module_sum" ]; then
-        echo "- **warning: $module was replaced during the run; the figures may mix two builds**"
-        echo "warning: $module was replaced during the run" >&2
-    fi
-}
-
 profile_section() {
     echo "## Where a call spends its time"
     echo
@@ -230,21 +208,16 @@ profile_section() {
     cat "$out/perf.md"
 }
 
-# Hand-written notes below this heading survive a new run.
-notes_heading="## Observations"
-
 write_results() {
-    local elapsed=$(($(date +%s) - started)) notes=""
-    if [ -f "$results" ]; then
-        notes="$(sed -n "/^$notes_heading/,\$p" "$results")"
-    fi
+    local elapsed=$(($(date +%s) - started)) notes
+    notes="$(bench_kept_notes "$results")"
     {
         echo "# Server benchmark results"
         echo
         echo "Command: \`scripts/bench\` with $settings. It took $elapsed s," \
             "building and installing included. Run of $(date -u '+%Y-%m-%d %H:%M UTC')."
         echo
-        machine
+        bench_machine
         echo
         echo "Each statement was timed inside the backend (clock_timestamp() around it, in a" \
             "plpgsql loop) on one connection with every table cached in shared buffers. A round" \
