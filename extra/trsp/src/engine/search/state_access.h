@@ -36,7 +36,10 @@ public:
      * is negative), so the search may use the monotone queue. */
     static constexpr bool kMonotoneKeys = true;
 
-    explicit DenseStates(SearchState &search) : search(search), records(search.stateRecords) {}
+    /* The records' address is taken once: the search never resizes them,
+     * and a pointer held by value need not be loaded again after every
+     * store the loop makes. */
+    explicit DenseStates(SearchState &search) : search(search), records(search.stateRecords.data()) {}
 
     /* A plain state's record, reached or not. */
     StateRecord &reach(int32_t state) { return records[static_cast<size_t>(state)]; }
@@ -72,7 +75,7 @@ public:
 
 private:
     SearchState &search;
-    FlatArray<StateRecord> &records;
+    StateRecord *const records;
 };
 
 class GuidedStates
