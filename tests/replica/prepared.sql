@@ -4,6 +4,7 @@
 -- not here, and the standby prepares its own from the replayed tables,
 -- in its read-only transactions.
 --
+SET client_min_messages = warning;
 SELECT 'the primary''s network is not on the standby',
        NOT EXISTS (SELECT 1 FROM prepared_networks WHERE name = 'primary_grid');
 SELECT 'a call on it says it does not exist',

@@ -266,6 +266,12 @@ write_network_file(const network_source *source, network_header *header, const c
     header->header_size = sizeof(network_header);
     header->image_bytes = image_size;
     header->summary = b.summary;
+    if (b.summary.has_long_rules && !b.summary.exact_via_chains && source->landmarks != TRSP_LANDMARKS_NONE)
+        ereport(NOTICE,
+                (errmsg("prepared network \"%s\" is searched without landmarks", source->name),
+                 errdetail("Its restrictions of two or more via edges are read with velmora_trsp.exact_via_chains off, "
+                           "where a route's total depends on the order of the search."),
+                 errhint("Prepare it with velmora_trsp.exact_via_chains on for exact routes and landmarks.")));
     header->edges_sql_bytes = (uint32) edges_bytes;
     header->restrictions_sql_bytes = (uint32) restrictions_bytes;
     header->has_restrictions = source->restrictions_sql != NULL;
