@@ -105,7 +105,7 @@ public:
     void push(Queue &open, SparseRecord &record, int32_t state, uint32_t reached)
     {
         if (std::isnan(record.remaining))
-            record.remaining = boundAfter(state);
+            record.remaining = boundAt(reached, state);
         const double key = keyOf(record.cost, record.remaining);
         if (key < kNoRoute)
             open.push(key, state, reached);
@@ -113,7 +113,7 @@ public:
     template <class Queue>
     void pushChainState(Queue &open, double cost, int32_t state, int32_t traversal, uint32_t reached)
     {
-        const double key = keyOf(cost, boundAfter(traversal));
+        const double key = keyOf(cost, boundAt(reached, traversal));
         if (key < kNoRoute)
             open.push(key, state, reached);
     }
@@ -122,7 +122,7 @@ public:
     {
         if (!search.isPlainState(entry.state))
             return !(entry.cost > keyOf(search.chainStates.cost(entry.state),
-                                        boundAfter(search.chainStates.traversal(entry.state))));
+                                        search.nodeBounds[entry.reached & kReachedRunMask]));
         const SparseRecord &record = *records.find(entry.state);
         return !(entry.cost > keyOf(record.cost, record.remaining));
     }
@@ -154,8 +154,20 @@ private:
         return key - std::min(static_cast<double>(remaining), key * 0x1p-30);
     }
 
-    /* The bound from the node a traversal reaches, rounded down to a
-     * float as records keep it. */
+    /* The bound from the node a traversal reaches (`reached`, the run
+     * start it carries, names the node), rounded down to a float as
+     * records keep it; worked out once per node and search. */
+    float boundAt(uint32_t reached, int32_t traversal)
+    {
+        const size_t run = reached & kReachedRunMask;
+        float bound = search.nodeBounds[run];
+        if (std::isnan(bound))
+        {
+            bound = boundAfter(traversal);
+            search.nodeBounds.set(run, bound);
+        }
+        return bound;
+    }
     float boundAfter(int32_t traversal) const
     {
         const GraphEdgeInfo &edge = graph.edge(traversal >> 1);
