@@ -54,7 +54,7 @@ void NetworkView<kPoints>::prepareGuidedSearch(SearchState &search) const
     if (rules.searchesChains())
         search.chainStates.reset(static_cast<int32_t>(stateCount));
     search.tracksOrigins = false;
-    search.queue.clear(graph.tieOrder());
+    search.monotoneQueue.clear(graph.tieOrder());
 }
 
 template void NetworkView<false>::prepareGuidedSearch(SearchState &) const;

@@ -79,8 +79,9 @@ class GuidedStates
 {
 public:
     /* Near-consistent float bounds can key an entry a little below the
-     * one taken off last: the search uses the heap. */
-    static constexpr bool kMonotoneKeys = false;
+     * one taken off last, which the monotone queue takes as equal to it
+     * (see the order below). */
+    static constexpr bool kMonotoneKeys = true;
 
     GuidedStates(SearchState &search, const Graph &graph, LandmarkView landmarks, int32_t targetNode)
         : search(search),
@@ -138,7 +139,11 @@ private:
      * improvement is always recorded and queued), so with an admissible
      * bound the classic argument holds: while the target's entry of a
      * higher cost waits, a state of a least-cost route with its final cost
-     * is queued with a key at most that least cost, and comes first.
+     * is queued with a key at most that least cost, and comes first.  The
+     * monotone queue orders by each key raised to the last key taken off
+     * when it was pushed; so far all keys taken off were at most the
+     * least cost C, so the raised key of that state is at most C too,
+     * while the target's raised key is at least its own cost, above C.
      *
      * Admissible up to rounding: the search's costs are double sums in
      * route order, the landmark costs double sums in another order, so
