@@ -306,6 +306,19 @@ TEST(LandmarkRoutes, SameTotalsAsThePlainSearchAndTheOptimum)
         });
 }
 
+// Networks of more states and runs than one block of the guided search's
+// arrays (lazy_array.h) hold, so that each search of a pair finds blocks
+// the search before it wrote.
+constexpr TrspCaseSize kSeveralBlocks{600, 1200, 1100, 2400, 60};
+
+TEST(LandmarkRoutes, SameTotalsAsThePlainSearchOnNetworksOfSeveralBlocks)
+{
+    for (const Mode &mode : {kModes[0], kModes[3]})
+        expectForLandmarkSeeds(8, [&](uint64_t seed) {
+            return comparePairs(makeRandomTrspCase(seed, kSeveralBlocks), mode, seed, 40, false);
+        });
+}
+
 // Every open cost and turn penalty a random double: no two routes tie, so
 // the totals must agree to the last bit.
 TrspCase withRandomDoubleCosts(TrspCase request, uint64_t seed)

@@ -25,12 +25,13 @@ public:
     FlatArray &operator=(const FlatArray &) = delete;
     ~FlatArray() { release(); }
 
-    void reset(size_t count)
+    /* hugePages: see allocateLarge. */
+    void reset(size_t count, bool hugePages = true)
     {
         release();
         if (count == 0)
             return;
-        items = static_cast<T *>(trsp_engine::allocateLarge(count * sizeof(T), true));
+        items = static_cast<T *>(trsp_engine::allocateLarge(count * sizeof(T), hugePages));
         length = count;
     }
     void release()

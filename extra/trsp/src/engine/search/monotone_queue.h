@@ -7,11 +7,19 @@
  * out entries in exactly the order of SearchQueue: lowest cost first, then
  * lowest tie key.
  *
+ * A key that does fall below the last one (the search guided by landmarks,
+ * whose rounded bounds are consistent only up to their last bits) counts
+ * as equal to it: the entry comes out next, in tie key order among the
+ * equal ones, while it keeps its own key for the search's staleness test.
+ * The order is then that of the keys raised to the last key at each push,
+ * which never fall, and that is all the guided search asks of its queue
+ * (state_access.h).
+ *
  * Keys are the bit patterns of the costs, which order non-negative doubles
  * like their values (-0.0 is keyed as 0.0, which it equals).  Bucket b > 0
  * holds the entries whose key first differs from the last key taken off in
- * bit b - 1; bucket 0 holds the entries whose cost equals it, as a heap by
- * tie key so equal costs come out in tie key order.
+ * bit b - 1; bucket 0 holds the entries whose cost equals it (or lies
+ * below), as a heap by tie key so equal costs come out in tie key order.
  */
 #ifndef TRSP_MONOTONE_QUEUE_H
 #define TRSP_MONOTONE_QUEUE_H
@@ -98,15 +106,15 @@ private:
 
     void place(const QueueEntry &entry)
     {
-        const uint64_t differing = keyOf(entry.cost) ^ last;
-        if (differing == 0)
+        const uint64_t key = keyOf(entry.cost);
+        if (key <= last)
         {
             buckets[0].push_back(entry);
             if (buckets[0].size() > 1)
                 std::push_heap(buckets[0].begin(), buckets[0].end(), LaterState{tie});
             return;
         }
-        const int bucket = 64 - __builtin_clzll(differing);
+        const int bucket = 64 - __builtin_clzll(key ^ last);
         buckets[bucket].push_back(entry);
         nonEmpty |= uint64_t{1} << (bucket - 1);
         /* Keep a known lowest entry up to date. */

@@ -99,7 +99,7 @@ public:
 
     /* Fresh state records and queue for a search over this view. */
     void prepareSearch(SearchState &search) const;
-    /* The same for a search with GuidedStates: sparse records, the heap. */
+    /* The same for a search with GuidedStates: sparse records, the monotone queue. */
     void prepareGuidedSearch(SearchState &search) const;
     /* Seeds from startNode, then pops and expands until goal(state,
      * runStart) returns true for a popped state (true is returned) or the

@@ -41,19 +41,20 @@ void NetworkView<kPoints>::prepareSearch(SearchState &search) const
 template void NetworkView<false>::prepareSearch(SearchState &) const;
 template void NetworkView<true>::prepareSearch(SearchState &) const;
 
-/* Nothing here is sized by the network: the guided search costs what it
- * touches. */
+/* Nothing here is filled per edge (LazyArray blanks the blocks a search
+ * writes into): the guided search costs what it touches. */
 template <bool kPoints>
 void NetworkView<kPoints>::prepareGuidedSearch(SearchState &search) const
 {
     const size_t stateCount = 2 * static_cast<size_t>(edgeCount());
     search.sparseRecords = true;
     search.plainStateCount = stateCount;
-    search.reachedRecords.reset();
+    search.reachedRecords.reset(stateCount);
+    search.nodeBounds.reset(runLimit());
     if (rules.searchesChains())
         search.chainStates.reset(static_cast<int32_t>(stateCount));
     search.tracksOrigins = false;
-    search.queue.clear(graph.tieOrder());
+    search.monotoneQueue.clear(graph.tieOrder());
 }
 
 template void NetworkView<false>::prepareGuidedSearch(SearchState &) const;

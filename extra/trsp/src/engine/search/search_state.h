@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <climits>
 #include <cstdint>
+#include <limits>
 
 #include "engine_hooks.h"
 #include "memory/flat_array.h"
@@ -19,6 +20,7 @@
 #include "search/monotone_queue.h"
 #include "search/search_queue.h"
 #include "search/sparse_records.h"
+#include "search/lazy_array.h"
 #include "trsp_boundary.h"
 
 /* The running search's record of one state: the lowest cost found so far
@@ -44,6 +46,11 @@ struct SearchState
      * here instead, only for the states it reaches (sparseRecords true). */
     SparseRecords reachedRecords;
     bool sparseRecords = false;
+    /* The guided search's lower bounds by the run start of their node
+     * (NaN: not yet worked out): a node is reached by several traversals,
+     * and its bound costs two rows of landmark costs and the edge record
+     * that names the node, all far apart in memory. */
+    LazyArray<float> nodeBounds{std::numeric_limits<float>::quiet_NaN()};
     /* Plain states are numbered below this (2 * edges), chain states from
      * it on. */
     size_t plainStateCount = 0;
@@ -62,6 +69,7 @@ struct SearchState
     {
         stateRecords.release();
         reachedRecords.release();
+        nodeBounds.release();
         chainStates.release();
         queue.release();
         monotoneQueue.release();

@@ -2,10 +2,9 @@
  * sparse_records.h
  *
  * The records of the plain states one search reaches, for a search that
- * touches a small part of a large network (one guided by landmarks): a
- * pair table finds a state's record, and the records lie in the order
- * they were first reached.  Nothing is sized or filled per edge of the
- * network, so a search costs what it touches.
+ * touches a small part of a large network (one guided by landmarks): the
+ * records lie in the order the states were first reached, and an index by
+ * state (a LazyArray, one int32 per plain state) finds them.
  */
 #ifndef TRSP_SPARSE_RECORDS_H
 #define TRSP_SPARSE_RECORDS_H
@@ -16,7 +15,7 @@
 #include <limits>
 
 #include "memory/large_allocation.h"
-#include "memory/pair_table.h"
+#include "search/lazy_array.h"
 
 /* A reached state's cost and predecessor, as in StateRecord, and the lower
  * bound on the cost from the node it reaches to the target, worked out
@@ -32,9 +31,10 @@ static_assert(sizeof(SparseRecord) == 16, "a sparse record is 16 bytes");
 class SparseRecords
 {
 public:
-    void reset()
+    /* Empty, for a search over `stateCount` plain states. */
+    void reset(size_t stateCount)
     {
-        indexOf.clear();
+        indexOf.reset(stateCount);
         records.clear();
     }
     void release()
@@ -48,23 +48,25 @@ public:
      * bound yet) when first asked for. */
     SparseRecord &reach(int32_t state, double unreachedCost)
     {
-        const int32_t index = indexOf.findOrInsert(0, state, [&] {
+        int32_t index = indexOf[static_cast<size_t>(state)];
+        if (index == 0)
+        {
             records.push_back(SparseRecord{unreachedCost, -1, std::numeric_limits<float>::quiet_NaN()});
-            return static_cast<int32_t>(records.size() - 1);
-        });
-        return records[static_cast<size_t>(index)];
+            index = static_cast<int32_t>(records.size());
+            indexOf.set(static_cast<size_t>(state), index);
+        }
+        return records[static_cast<size_t>(index) - 1];
     }
     /* nullptr for a state never reached. */
     const SparseRecord *find(int32_t state) const
     {
-        const int32_t *index = indexOf.find(0, state);
-        return index != nullptr ? &records[static_cast<size_t>(*index)] : nullptr;
+        const int32_t index = indexOf[static_cast<size_t>(state)];
+        return index != 0 ? &records[static_cast<size_t>(index) - 1] : nullptr;
     }
 
 private:
-    /* (0, state) -> index in records: the state in the low word, which the
-     * table's hash spreads best */
-    PairTable<int32_t> indexOf;
+    /* state -> 1 + its index in records; 0: not reached */
+    LazyArray<int32_t> indexOf{0};
     trsp_engine::EngineVector<SparseRecord> records;
 };
 

@@ -82,8 +82,9 @@ class GuidedStates
 {
 public:
     /* Near-consistent float bounds can key an entry a little below the
-     * one taken off last: the search uses the heap. */
-    static constexpr bool kMonotoneKeys = false;
+     * one taken off last, which the monotone queue takes as equal to it
+     * (see the order below). */
+    static constexpr bool kMonotoneKeys = true;
 
     GuidedStates(SearchState &search, const Graph &graph, LandmarkView landmarks, int32_t targetNode)
         : search(search),
@@ -108,7 +109,7 @@ public:
     void push(Queue &open, SparseRecord &record, int32_t state, uint32_t reached)
     {
         if (std::isnan(record.remaining))
-            record.remaining = boundAfter(state);
+            record.remaining = boundAt(reached, state);
         const double key = keyOf(record.cost, record.remaining);
         if (key < kNoRoute)
             open.push(key, state, reached);
@@ -116,7 +117,7 @@ public:
     template <class Queue>
     void pushChainState(Queue &open, double cost, int32_t state, int32_t traversal, uint32_t reached)
     {
-        const double key = keyOf(cost, boundAfter(traversal));
+        const double key = keyOf(cost, boundAt(reached, traversal));
         if (key < kNoRoute)
             open.push(key, state, reached);
     }
@@ -125,7 +126,7 @@ public:
     {
         if (!search.isPlainState(entry.state))
             return !(entry.cost > keyOf(search.chainStates.cost(entry.state),
-                                        boundAfter(search.chainStates.traversal(entry.state))));
+                                        search.nodeBounds[entry.reached & kReachedRunMask]));
         const SparseRecord &record = *records.find(entry.state);
         return !(entry.cost > keyOf(record.cost, record.remaining));
     }
@@ -141,7 +142,11 @@ private:
      * improvement is always recorded and queued), so with an admissible
      * bound the classic argument holds: while the target's entry of a
      * higher cost waits, a state of a least-cost route with its final cost
-     * is queued with a key at most that least cost, and comes first.
+     * is queued with a key at most that least cost, and comes first.  The
+     * monotone queue orders by each key raised to the last key taken off
+     * when it was pushed; so far all keys taken off were at most the
+     * least cost C, so the raised key of that state is at most C too,
+     * while the target's raised key is at least its own cost, above C.
      *
      * Admissible up to rounding: the search's costs are double sums in
      * route order, the landmark costs double sums in another order, so
@@ -157,8 +162,20 @@ private:
         return key - std::min(static_cast<double>(remaining), key * 0x1p-30);
     }
 
-    /* The bound from the node a traversal reaches, rounded down to a
-     * float as records keep it. */
+    /* The bound from the node a traversal reaches (`reached`, the run
+     * start it carries, names the node), rounded down to a float as
+     * records keep it; worked out once per node and search. */
+    float boundAt(uint32_t reached, int32_t traversal)
+    {
+        const size_t run = reached & kReachedRunMask;
+        float bound = search.nodeBounds[run];
+        if (std::isnan(bound))
+        {
+            bound = boundAfter(traversal);
+            search.nodeBounds.set(run, bound);
+        }
+        return bound;
+    }
     float boundAfter(int32_t traversal) const
     {
         const GraphEdgeInfo &edge = graph.edge(traversal >> 1);
