@@ -60,6 +60,16 @@ trsp_call callFor(const Settings &s)
     return call;
 }
 
+/* The landmark build waits for its workers, polling all the while: on a
+ * loaded machine that alone can pass the poll budget, which is meant for
+ * endless searches. */
+trsp_call landmarkBuildCall(const Settings &s)
+{
+    trsp_call call = callFor(s);
+    call.interrupt_check = nullptr;
+    return call;
+}
+
 bool appendTo(void *context, const void *bytes, uint64_t length)
 {
     auto *image = static_cast<Image *>(context);
@@ -610,7 +620,7 @@ void expectGuidedLikePlain(const TrspCase &c, const Settings &s, uint64_t seed)
 {
     Image written;
     trsp_network_summary summary{};
-    ASSERT_EQ(buildImage(callFor(s), c, written, summary, TRSP_LANDMARKS_AUTO), TRSP_OK);
+    ASSERT_EQ(buildImage(landmarkBuildCall(s), c, written, summary, TRSP_LANDMARKS_AUTO), TRSP_OK);
     const PlacedImage placed(written);
     const Network network = openImage(placed);
     ASSERT_TRUE(network);
@@ -650,12 +660,13 @@ TEST(PreparedNetwork, LandmarksAskedForWithANegativeTurnCostAreRefused)
                                      {makeRestriction(2, -0.5, {1})}, 1, 3);
     Image written;
     trsp_network_summary summary{};
-    EXPECT_EQ(buildImage(callFor(kSettings[0]), c, written, summary, 4), TRSP_NEGATIVE_TURN_COST);
+    EXPECT_EQ(buildImage(landmarkBuildCall(kSettings[0]), c, written, summary, 4), TRSP_NEGATIVE_TURN_COST);
     written.clear();
-    ASSERT_EQ(buildImage(callFor(kSettings[0]), c, written, summary, TRSP_LANDMARKS_AUTO), TRSP_OK);
+    ASSERT_EQ(buildImage(landmarkBuildCall(kSettings[0]), c, written, summary, TRSP_LANDMARKS_AUTO), TRSP_OK);
     EXPECT_EQ(summary.landmark_count, 0);
     written.clear();
     const TrspCase positive = vertexRequest(c.edges, {makeRestriction(2, 0.5, {1})}, 1, 3);
-    ASSERT_EQ(buildImage(callFor(kSettings[0]), positive, written, summary, TRSP_LANDMARKS_AUTO), TRSP_OK);
+    ASSERT_EQ(buildImage(landmarkBuildCall(kSettings[0]), positive, written, summary, TRSP_LANDMARKS_AUTO),
+              TRSP_OK);
     EXPECT_EQ(summary.landmark_count, 3);
 }
