@@ -162,6 +162,30 @@ check_ids(const edge *edges, int32 edge_count, bool dovertex,
     pfree(seen);
 }
 
+void
+open_request_network(request_network *network, const char *network_name,
+                     const char *edges_sql, const char *restrict_sql,
+                     bool has_reverse_cost, bool dovertex,
+                     const id_check *checks, int check_count)
+{
+    edge       *edges;
+
+    memset(network, 0, sizeof(*network));
+    if (network_name != NULL)
+    {
+        network->prepared = use_prepared_network(network_name);
+        check_network_ids(network->prepared, dovertex, checks, check_count);
+        return;
+    }
+    edges = read_query_read_only(edges_sql, QUERY_EDGES, has_reverse_cost, &network->edge_count);
+    network->edges = edges;
+    check_vertex_span(edges, network->edge_count);
+    check_ids(edges, network->edge_count, dovertex, checks, check_count);
+    if (restrict_sql != NULL)
+        network->restricts = read_query_read_only(restrict_sql, QUERY_RESTRICTIONS, false,
+                                                  &network->restrict_count);
+}
+
 /* The distinct starts and ends of the requests, in order of appearance. */
 static void
 checks_of_requests(batch_call *call)
@@ -217,11 +241,7 @@ adopt_answers(MemoryContext target, trsp_batch_result *result, int32 count,
 typedef struct batch_request
 {
     const batch_call *call;
-    const trsp_network *network;    /* NULL: the records below */
-    const edge *edges;
-    int32       edge_count;
-    const restriction *restricts;
-    int32       restrict_count;
+    request_network network;
     trsp_batch_result result;
     int32       failed;
 } batch_request;
@@ -230,12 +250,13 @@ static trsp_status
 run_batch_request(trsp_call *call, void *context)
 {
     batch_request *b = context;
+    const request_network *n = &b->network;
 
-    if (b->network != NULL)
-        return trsp_network_route_batch(call, b->network, b->call->dovertex, b->call->requests,
+    if (n->prepared != NULL)
+        return trsp_network_route_batch(call, n->prepared, b->call->dovertex, b->call->requests,
                                         b->call->request_count, b->call->keep_rows,
                                         velmora_trsp_max_threads, &b->result, &b->failed);
-    return trsp_route_batch(call, b->edges, (uint32) b->edge_count, b->restricts, b->restrict_count,
+    return trsp_route_batch(call, n->edges, (uint32) n->edge_count, n->restricts, n->restrict_count,
                             b->call->dovertex, b->call->requests, b->call->request_count,
                             b->call->keep_rows, velmora_trsp_max_threads, &b->result, &b->failed);
 }
@@ -262,7 +283,6 @@ run_batch(batch_call *call, batch_answer *answer)
     MemoryContext result_context = CurrentMemoryContext;
     batch_request b = {0};
     engine_request request = {run_batch_request, &b, describe_failed_request, NULL, NULL};
-    edge       *edges;
 
     memset(answer, 0, sizeof(*answer));
     if (SPI_connect() != SPI_OK_CONNECT)
@@ -278,21 +298,8 @@ run_batch(batch_call *call, batch_answer *answer)
 
     b.call = call;
     b.failed = -1;
-    if (call->network_name != NULL)
-    {
-        b.network = use_prepared_network(call->network_name);
-        check_network_ids(b.network, call->dovertex, call->checks, call->check_count);
-    }
-    else
-    {
-        edges = read_query_read_only(call->edges_sql, QUERY_EDGES, call->has_reverse_cost, &b.edge_count);
-        b.edges = edges;
-        check_vertex_span(edges, b.edge_count);
-        check_ids(edges, b.edge_count, call->dovertex, call->checks, call->check_count);
-        if (call->restrict_sql != NULL)
-            b.restricts = read_query_read_only(call->restrict_sql, QUERY_RESTRICTIONS, false,
-                                               &b.restrict_count);
-    }
+    open_request_network(&b.network, call->network_name, call->edges_sql, call->restrict_sql,
+                         call->has_reverse_cost, call->dovertex, call->checks, call->check_count);
 
     answer->request_count = call->request_count;
     answer->requests = copy_to_server(result_context, call->requests,

@@ -36,31 +36,21 @@ is_added_function(Oid function, void *context)
     return function >= FirstNormalObjectId;
 }
 
-/* The relation's file as pg_class names it; 0 for a view. */
-static Oid
-relation_file(Oid relid)
-{
-    HeapTuple   tuple = SearchSysCache1(RELOID, ObjectIdGetDatum(relid));
-    Oid         file;
-
-    if (!HeapTupleIsValid(tuple))
-        return InvalidOid;
-    file = ((Form_pg_class) GETSTRUCT(tuple))->relfilenode;
-    ReleaseSysCache(tuple);
-    return file;
-}
-
+/* What the rights need of a relation's pg_class row: false when the
+ * relation is gone.  file is 0 for a view. */
 static bool
-has_row_security(Oid relid)
+look_up_relation(Oid relid, Oid *file, bool *row_security)
 {
     HeapTuple   tuple = SearchSysCache1(RELOID, ObjectIdGetDatum(relid));
-    bool        secured;
+    Form_pg_class form;
 
     if (!HeapTupleIsValid(tuple))
         return false;
-    secured = ((Form_pg_class) GETSTRUCT(tuple))->relrowsecurity;
+    form = (Form_pg_class) GETSTRUCT(tuple);
+    *file = form->relfilenode;
+    *row_security = form->relrowsecurity;
     ReleaseSysCache(tuple);
-    return secured;
+    return true;
 }
 
 static network_relation *
@@ -68,6 +58,7 @@ relation_entry(network_header *header, Oid relid, Oid check_as)
 {
     int         i;
     network_relation *entry;
+    bool        row_security = false;
 
     for (i = 0; i < header->relation_count; i++)
         if (header->relations[i].relid == relid && header->relations[i].check_as == check_as)
@@ -81,7 +72,8 @@ relation_entry(network_header *header, Oid relid, Oid check_as)
     memset(entry, 0, sizeof(*entry));
     entry->relid = relid;
     entry->check_as = check_as;
-    entry->filenode = relation_file(relid);
+    if (look_up_relation(relid, &entry->filenode, &row_security) && row_security)
+        header->needs_grant = true;
     entry->writes = DatumGetInt64(DirectFunctionCall1(pg_stat_get_tuples_inserted, ObjectIdGetDatum(relid))) +
         DatumGetInt64(DirectFunctionCall1(pg_stat_get_tuples_updated, ObjectIdGetDatum(relid))) +
         DatumGetInt64(DirectFunctionCall1(pg_stat_get_tuples_deleted, ObjectIdGetDatum(relid)));
@@ -97,8 +89,6 @@ add_relation(network_header *header, const RangeTblEntry *rte)
     while ((column = bms_next_member(rte->selectedCols, column)) >= 0)
         if (column < NETWORK_COLUMN_BITS)
             entry->columns[column / 8] |= (uint8) (1 << (column % 8));
-    if (has_row_security(rte->relid))
-        header->needs_grant = true;
 }
 
 static bool
@@ -156,8 +146,10 @@ may_read_relation(const network_relation *relation)
 {
     Oid         role = OidIsValid(relation->check_as) ? relation->check_as : GetUserId();
     int         column;
+    Oid         file;
+    bool        row_security;
 
-    if (!SearchSysCacheExists1(RELOID, ObjectIdGetDatum(relation->relid)) || has_row_security(relation->relid))
+    if (!look_up_relation(relation->relid, &file, &row_security) || row_security)
         return false;
     if (pg_class_aclcheck(relation->relid, role, ACL_SELECT) == ACLCHECK_OK)
         return true;
@@ -183,18 +175,20 @@ may_use_network(const char *name, const network_header *header)
     int         grantee_count;
     int         i;
 
+    bool        may_read = !header->needs_grant;
+
     if (superuser() || has_privs_of_role(user, header->owner))
+        return true;
+    /* The rights first: they need the catalog's caches, the grants a file. */
+    for (i = 0; i < header->relation_count && may_read; i++)
+        may_read = may_read_relation(&header->relations[i]);
+    if (may_read)
         return true;
     grantees = read_grants(name, &grantee_count);
     for (i = 0; i < grantee_count; i++)
         if (has_privs_of_role(user, grantees[i]))
             return true;
-    if (header->needs_grant)
-        return false;
-    for (i = 0; i < header->relation_count; i++)
-        if (!may_read_relation(&header->relations[i]))
-            return false;
-    return true;
+    return false;
 }
 
 void

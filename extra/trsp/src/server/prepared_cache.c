@@ -12,7 +12,6 @@
  */
 #include "prepared_network.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +55,7 @@ is_same_file(const mapped_network *entry, const struct stat *st)
         entry->changed.tv_sec == st->st_ctim.tv_sec && entry->changed.tv_nsec == st->st_ctim.tv_nsec;
 }
 
-static void
+static void pg_attribute_noreturn()
 report_missing(const char *name)
 {
     ereport(ERROR,
@@ -66,38 +65,19 @@ report_missing(const char *name)
                      "database of one server (a standby prepares its own).")));
 }
 
-static void
-report_damaged(const char *path)
-{
-    ereport(ERROR,
-            (errcode(ERRCODE_DATA_CORRUPTED),
-             errmsg("prepared network file \"%s\" is damaged or of another version", path),
-             errhint("Drop the network and prepare it again.")));
-}
-
 /* Maps the file into the entry; the entry is empty on entry. */
 static void
 map_network(mapped_network *entry, const char *path)
 {
-    int         fd = OpenTransientFile(path, O_RDONLY | PG_BINARY);
     struct stat st;
+    int         fd = open_network_file(path, &st);
     const network_header *header;
     void       *mapping;
 
     if (fd < 0)
-    {
-        if (errno == ENOENT)
-            report_missing(entry->name);
-        ereport(ERROR,
-                (errcode_for_file_access(),
-                 errmsg("could not open file \"%s\": %m", path)));
-    }
-    if (fstat(fd, &st) < 0)
-        ereport(ERROR,
-                (errcode_for_file_access(),
-                 errmsg("could not stat file \"%s\": %m", path)));
+        report_missing(entry->name);
     if ((size_t) st.st_size < sizeof(network_header))
-        report_damaged(path);
+        report_damaged_network(path);
     mapping = mmap(NULL, (size_t) st.st_size, PROT_READ, MAP_SHARED, fd, 0);
     CloseTransientFile(fd);
     if (mapping == MAP_FAILED)
@@ -110,14 +90,13 @@ map_network(mapped_network *entry, const char *path)
     entry->device = st.st_dev;
     entry->inode = st.st_ino;
     entry->changed = st.st_ctim;
-    if (header->header_size != sizeof(network_header) ||
-        (uint64) st.st_size != header->image_offset + header->image_bytes ||
+    if (!network_header_fits(header, st.st_size) ||
         trsp_network_open((const char *) mapping + header->image_offset, header->image_bytes,
                           &entry->network) != TRSP_OK)
     {
         entry->network = NULL;
         unmap(entry);
-        report_damaged(path);
+        report_damaged_network(path);
     }
 }
 

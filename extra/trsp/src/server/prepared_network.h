@@ -18,6 +18,8 @@
 
 #include "trsp_server.h"
 
+#include <sys/stat.h>
+
 #include "access/sysattr.h"
 #include "utils/timestamp.h"
 
@@ -93,6 +95,15 @@ extern bool network_exists(const char *name);
  * network must exist; otherwise it must not.
  */
 extern void store_network(const network_source *source, bool replace);
+/*
+ * Opens a file of a network read-only and fills *st: -1 when there is no
+ * such file; raises for any other failure.
+ */
+extern int  open_network_file(const char *path, struct stat *st);
+/* Whether a header at the start of a file of file_size bytes is one this
+ * module writes, and fits the file. */
+extern bool network_header_fits(const network_header *header, off_t file_size);
+extern void report_damaged_network(const char *path) pg_attribute_noreturn();
 /* Reads a network file's header and queries (palloc'd); NULL when the
  * network does not exist.  Raises for a damaged header. */
 extern network_header *read_network_header(const char *name);

@@ -91,6 +91,15 @@ header_restrictions_sql(const network_header *header)
     return header->has_restrictions ? header_edges_sql(header) + header->edges_sql_bytes : NULL;
 }
 
+void
+report_damaged_network(const char *path)
+{
+    ereport(ERROR,
+            (errcode(ERRCODE_DATA_CORRUPTED),
+             errmsg("prepared network file \"%s\" is damaged or of another version", path),
+             errhint("Drop the network and prepare it again.")));
+}
+
 static void
 read_exactly(int fd, void *buffer, Size bytes, off_t offset, const char *path)
 {
@@ -101,50 +110,54 @@ read_exactly(int fd, void *buffer, Size bytes, off_t offset, const char *path)
                 (errcode_for_file_access(),
                  errmsg("could not read file \"%s\": %m", path)));
     if ((Size) got != bytes)
-        ereport(ERROR,
-                (errcode(ERRCODE_DATA_CORRUPTED),
-                 errmsg("prepared network file \"%s\" is damaged", path),
-                 errhint("Drop the network and prepare it again.")));
+        report_damaged_network(path);
 }
 
-/* Raises unless the header is one this module writes. */
-static void
-check_header(const network_header *header, const char *path, off_t file_size)
+bool
+network_header_fits(const network_header *header, off_t file_size)
 {
-    if (memcmp(header->magic, network_magic, sizeof(network_magic)) != 0 ||
-        header->header_size != sizeof(network_header) ||
-        header->image_offset < sizeof(network_header) + header->edges_sql_bytes + header->restrictions_sql_bytes ||
-        (uint64) file_size != header->image_offset + header->image_bytes ||
-        header->relation_count < 0 || header->relation_count > NETWORK_MAX_RELATIONS)
+    return (size_t) file_size >= sizeof(network_header) &&
+        memcmp(header->magic, network_magic, sizeof(network_magic)) == 0 &&
+        header->header_size == sizeof(network_header) &&
+        header->image_offset >= sizeof(network_header) + header->edges_sql_bytes + header->restrictions_sql_bytes &&
+        (uint64) file_size == header->image_offset + header->image_bytes &&
+        header->relation_count >= 0 && header->relation_count <= NETWORK_MAX_RELATIONS;
+}
+
+int
+open_network_file(const char *path, struct stat *st)
+{
+    int         fd = OpenTransientFile(path, O_RDONLY | PG_BINARY);
+
+    if (fd < 0)
+    {
+        if (errno == ENOENT)
+            return -1;
         ereport(ERROR,
-                (errcode(ERRCODE_DATA_CORRUPTED),
-                 errmsg("prepared network file \"%s\" is damaged or of another version", path),
-                 errhint("Drop the network and prepare it again.")));
+                (errcode_for_file_access(),
+                 errmsg("could not open file \"%s\": %m", path)));
+    }
+    if (fstat(fd, st) < 0)
+        ereport(ERROR,
+                (errcode_for_file_access(),
+                 errmsg("could not stat file \"%s\": %m", path)));
+    return fd;
 }
 
 network_header *
 read_network_header(const char *name)
 {
     char       *path = network_path(MyDatabaseId, name);
-    int         fd = OpenTransientFile(path, O_RDONLY | PG_BINARY);
+    struct stat st;
+    int         fd = open_network_file(path, &st);
     network_header head;
     network_header *header;
-    struct stat st;
 
     if (fd < 0)
-    {
-        if (errno == ENOENT)
-            return NULL;
-        ereport(ERROR,
-                (errcode_for_file_access(),
-                 errmsg("could not open file \"%s\": %m", path)));
-    }
-    if (fstat(fd, &st) < 0)
-        ereport(ERROR,
-                (errcode_for_file_access(),
-                 errmsg("could not stat file \"%s\": %m", path)));
+        return NULL;
     read_exactly(fd, &head, sizeof(head), 0, path);
-    check_header(&head, path, st.st_size);
+    if (!network_header_fits(&head, st.st_size))
+        report_damaged_network(path);
     header = palloc(sizeof(network_header) + head.edges_sql_bytes + head.restrictions_sql_bytes);
     *header = head;
     read_exactly(fd, header + 1, head.edges_sql_bytes + head.restrictions_sql_bytes,
@@ -481,23 +494,13 @@ Oid *
 read_grants(const char *name, int *count)
 {
     char       *path = grants_path(name);
-    int         fd = OpenTransientFile(path, O_RDONLY | PG_BINARY);
     struct stat st;
+    int         fd = open_network_file(path, &st);
     Oid        *roles;
 
     *count = 0;
     if (fd < 0)
-    {
-        if (errno == ENOENT)
-            return NULL;
-        ereport(ERROR,
-                (errcode_for_file_access(),
-                 errmsg("could not open file \"%s\": %m", path)));
-    }
-    if (fstat(fd, &st) < 0)
-        ereport(ERROR,
-                (errcode_for_file_access(),
-                 errmsg("could not stat file \"%s\": %m", path)));
+        return NULL;
     roles = palloc(Max(st.st_size, 1));
     read_exactly(fd, roles, (Size) st.st_size, 0, path);
     CloseTransientFile(fd);

@@ -10,16 +10,10 @@
 
 #include "executor/spi.h"
 
-#include "prepared_network.h"
-
 typedef struct reach_request
 {
     const reach_call *call;
-    const trsp_network *network;    /* NULL: the records below */
-    const edge *edges;
-    int32       edge_count;
-    const restriction *restricts;
-    int32       restrict_count;
+    request_network network;
     trsp_reach_result result;
     int32       failed;
 } reach_request;
@@ -28,12 +22,13 @@ static trsp_status
 run_reach_request(trsp_call *call, void *context)
 {
     reach_request *r = context;
+    const request_network *n = &r->network;
 
-    if (r->network != NULL)
-        return trsp_network_reach(call, r->network, r->call->dovertex, r->call->starts, r->call->start_count,
+    if (n->prepared != NULL)
+        return trsp_network_reach(call, n->prepared, r->call->dovertex, r->call->starts, r->call->start_count,
                                   r->call->max_cost, r->call->service_areas, velmora_trsp_max_threads,
                                   &r->result, &r->failed);
-    return trsp_reach(call, r->edges, (uint32) r->edge_count, r->restricts, r->restrict_count,
+    return trsp_reach(call, n->edges, (uint32) n->edge_count, n->restricts, n->restrict_count,
                       r->call->dovertex, r->call->starts, r->call->start_count, r->call->max_cost,
                       r->call->service_areas, velmora_trsp_max_threads, &r->result, &r->failed);
 }
@@ -62,7 +57,6 @@ run_reach(reach_call *call, reach_answer *answer)
     id_check    check;
     int32      *ids;
     int32       i;
-    edge       *edges;
 
     memset(answer, 0, sizeof(*answer));
     if (SPI_connect() != SPI_OK_CONNECT)
@@ -76,21 +70,8 @@ run_reach(reach_call *call, reach_answer *answer)
     check.ids = ids;
     check.count = call->start_count;
     check.role = ID_START;
-    if (call->network_name != NULL)
-    {
-        r.network = use_prepared_network(call->network_name);
-        check_network_ids(r.network, call->dovertex, &check, 1);
-    }
-    else
-    {
-        edges = read_query_read_only(call->edges_sql, QUERY_EDGES, call->has_reverse_cost, &r.edge_count);
-        r.edges = edges;
-        check_vertex_span(edges, r.edge_count);
-        check_ids(edges, r.edge_count, call->dovertex, &check, 1);
-        if (call->restrict_sql != NULL)
-            r.restricts = read_query_read_only(call->restrict_sql, QUERY_RESTRICTIONS, false,
-                                               &r.restrict_count);
-    }
+    open_request_network(&r.network, call->network_name, call->edges_sql, call->restrict_sql,
+                         call->has_reverse_cost, call->dovertex, &check, 1);
     if (call->start_count == 0)
     {
         finish();

@@ -209,6 +209,29 @@ extern void check_ids(const edge *edges, int32 edge_count, bool dovertex,
 /* Raises "<Start|Target|Vertex> id %d was not found." */
 extern void report_missing_id(id_role role, int32 id) pg_attribute_noreturn();
 
+/*
+ * The network a many-request driver runs on: a prepared one, or the
+ * records of its queries.
+ */
+typedef struct request_network
+{
+    const trsp_network *prepared;   /* NULL: the records below */
+    const edge *edges;
+    int32       edge_count;
+    const restriction *restricts;
+    int32       restrict_count;
+} request_network;
+
+/*
+ * Opens the prepared network of that name or, when it is NULL, reads
+ * edges_sql and restrict_sql (which may be NULL); then raises for the
+ * first id of the checks that the network lacks.
+ */
+extern void open_request_network(request_network *network, const char *network_name,
+                                 const char *edges_sql, const char *restrict_sql,
+                                 bool has_reverse_cost, bool dovertex,
+                                 const id_check *checks, int check_count);
+
 /* Keeps the first of equal requests, in order; returns the new count. */
 extern int32 unique_requests(trsp_request *items, int32 count);
 
