@@ -359,11 +359,13 @@ typedef struct trsp_network_summary
  * cost is negative), or none. */
 #define TRSP_LANDMARKS_AUTO (-1)
 #define TRSP_LANDMARKS_NONE 0
+/* The most landmarks a build takes. */
+#define TRSP_LANDMARKS_MOST 64
 
 /*
  * Builds the image of the records and writes it through `writer`.
  * landmarks: TRSP_LANDMARKS_AUTO, TRSP_LANDMARKS_NONE or a count (1 to
- * 64); a count on a network with a negative turn cost ends with
+ * TRSP_LANDMARKS_MOST); a count on a network with a negative turn cost ends with
  * TRSP_NEGATIVE_TURN_COST.  The memory limit covers the build; the
  * interrupt check is polled.  *summary is filled on TRSP_OK.
  */

@@ -28,8 +28,6 @@ PG_FUNCTION_INFO_V1(turn_restrict_grant_network);
 PG_FUNCTION_INFO_V1(turn_restrict_revoke_network);
 PG_FUNCTION_INFO_V1(turn_restrict_prepared_networks);
 
-#define MAX_LANDMARKS 64
-
 /* The name argument, checked. */
 static char *
 name_argument(FunctionCallInfo fcinfo, const char *function)
@@ -71,11 +69,11 @@ turn_restrict_prepare_network(PG_FUNCTION_ARGS)
     source.has_reverse_cost = PG_GETARG_BOOL(3);
     source.landmarks = PG_ARGISNULL(4) ? TRSP_LANDMARKS_AUTO : PG_GETARG_INT32(4);
     source.owner = GetUserId();
-    if (!PG_ARGISNULL(4) && (source.landmarks < 0 || source.landmarks > MAX_LANDMARKS))
+    if (!PG_ARGISNULL(4) && (source.landmarks < 0 || source.landmarks > TRSP_LANDMARKS_MOST))
         ereport(ERROR,
                 (errcode(ERRCODE_INVALID_PARAMETER_VALUE),
                  errmsg("turn_restrict_prepare_network(): landmarks must be NULL or 0 to %d, not %d",
-                        MAX_LANDMARKS, source.landmarks)));
+                        TRSP_LANDMARKS_MOST, source.landmarks)));
     if (network_exists(source.name))
         ereport(ERROR,
                 (errcode(ERRCODE_DUPLICATE_OBJECT),
@@ -210,7 +208,7 @@ list_row(const char *name, const network_header *header, Datum *values, bool *nu
     values[9] = BoolGetDatum(header->has_reverse_cost);
     values[10] = CStringGetTextDatum(header_edges_sql(header));
     nulls[10] = !usable;
-    nulls[11] = !usable || !header->has_restrictions;
+    nulls[11] = !usable || header_restrictions_sql(header) == NULL;
     if (!nulls[11])
         values[11] = CStringGetTextDatum(header_restrictions_sql(header));
     values[12] = oid_array(relids, n, OIDOID);

@@ -55,7 +55,6 @@ typedef struct network_header
     TimestampTz prepared_at;
     trsp_network_summary summary;
     bool        has_reverse_cost;
-    bool        has_restrictions;
     /*
      * The queries call a function that is not built in, or read a relation
      * with row security: what they return may depend on who runs them, so
@@ -66,7 +65,7 @@ typedef struct network_header
     int32       relation_count;
     network_relation relations[NETWORK_MAX_RELATIONS];
     uint32      edges_sql_bytes;        /* with their terminating NULs */
-    uint32      restrictions_sql_bytes;
+    uint32      restrictions_sql_bytes; /* 0: no restriction query */
     /* Followed by the edge query and the restriction query. */
 } network_header;
 

@@ -88,7 +88,7 @@ header_edges_sql(const network_header *header)
 const char *
 header_restrictions_sql(const network_header *header)
 {
-    return header->has_restrictions ? header_edges_sql(header) + header->edges_sql_bytes : NULL;
+    return header->restrictions_sql_bytes > 0 ? header_edges_sql(header) + header->edges_sql_bytes : NULL;
 }
 
 void
@@ -287,7 +287,6 @@ write_network_file(const network_source *source, network_header *header, const c
                  errhint("Prepare it with velmora_trsp.exact_via_chains on for exact routes and landmarks.")));
     header->edges_sql_bytes = (uint32) edges_bytes;
     header->restrictions_sql_bytes = (uint32) restrictions_bytes;
-    header->has_restrictions = source->restrictions_sql != NULL;
     head = palloc0(head_bytes);
     memcpy(head, header, sizeof(network_header));
     memcpy(head + sizeof(network_header), source->edges_sql, edges_bytes);

@@ -21,7 +21,6 @@
 
 namespace
 {
-constexpr int32_t kMostLandmarks = 64;
 
 /* TRSP_LANDMARKS_AUTO: sixteen, which made the search towards one
  * target on the 1M-edge grid some fourteen times as fast for 64 bytes
@@ -33,7 +32,7 @@ int32_t autoLandmarks(const RuleTable &rules)
 
 bool isLandmarkRequest(int32_t landmarks)
 {
-    return landmarks == TRSP_LANDMARKS_AUTO || (landmarks >= TRSP_LANDMARKS_NONE && landmarks <= kMostLandmarks);
+    return landmarks == TRSP_LANDMARKS_AUTO || (landmarks >= TRSP_LANDMARKS_NONE && landmarks <= TRSP_LANDMARKS_MOST);
 }
 
 bool hasLongRuleRecord(const RuleList &rules)
